@@ -1,0 +1,109 @@
+// The one application object: settings, surface size, frame pacing, input state and the
+// running scene. Reached everywhere through Application::Instance().
+#pragma once
+
+#include "framework/InputControl.h"
+#include "framework/SceneBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Framework {
+
+// Frame pacing record; times in milliseconds of the kit's counter (widened to 64 bits).
+struct FrameTimer {
+    std::int32_t nominalFps = 60;
+    std::int32_t intervalMs = 16; // least time between two frames
+    std::int32_t frames = 0;      // frames counted in the current one-second window
+    std::int32_t fps = 0;         // result of the last completed window
+    std::int64_t windowStart = 0;
+    std::int64_t lastFrame = 0;
+};
+
+// Options for automation and tests (see the README). Without any, the game behaves as shipped.
+struct LaunchOptions {
+    bool headless = false;
+    std::int32_t frames = -1; // end in order once frameCount reached this (-1: never)
+    bool hasSeed = false;
+    std::uint64_t seed = 0;
+    std::string inputFile;                                         // scripted button bits, "FRAME BITS" per line
+    std::string recordFile;                                        // write this session's bits in the same format
+    std::string traceFile;                                         // JSON lines
+    std::string settingsFile;                                      // instead of Game.ini beside the program
+    std::vector<std::pair<std::int32_t, std::string>> screenshots; // frame, PNG path
+    bool autoplay = false;
+    bool traceHook = false;
+};
+
+class Application {
+public:
+    // The object is created on first use and destroyed at program exit.
+    static Application& Instance();
+
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    virtual ~Application();
+
+    // Reads the settings file into the fields. 0 always.
+    virtual std::int32_t LoadSettings();
+    // LoadSettings, then configures the kit before it starts. 0 always.
+    virtual std::int32_t PreInitLibrary();
+    // Starts the kit, creates the frame timer, input state and first scene. 0 or -1.
+    virtual std::int32_t InitLibrary();
+
+    // Frame pacing: true when a frame is due now.
+    bool IsFrameDue();
+    // One pass of the main loop. False when the loop has to end.
+    bool MainLoopPass();
+    // Entry steps after Instance: PreInitLibrary, InitLibrary, the loop, shut down. Exit code.
+    int Run();
+    // Puts every field back to its construction value and drops the scene, timer and input (tests).
+    void Reset();
+
+    bool maniacUnlocked = false;
+    bool saintUnlocked = false;
+    std::int32_t highScore = 0;
+    bool useSettingsFile = true;
+    bool quitOnEscape = false;
+    bool hardware = true;
+    bool fullScreen = false;
+    std::int32_t windowSize = 2;
+    bool halfDraw = false;
+    std::int32_t graphicDevice = 0;
+    bool defaultPosition = true;
+    std::int32_t positionX = 0;
+    std::int32_t positionY = 0;
+    bool unlimitedFrameRate = false;
+    bool waitVSync = true;
+    bool bgmOn = true;
+    bool seOn = true;
+    std::int32_t bgmVolume = 0;
+    std::int32_t seVolume = 0;
+    bool debugLog = false;
+    bool debugInfo = false;
+    bool debugCheat = false;
+    std::int32_t screenWidth = 640;
+    std::int32_t screenHeight = 480;
+    std::int32_t colorBits = 32;
+    char baseName[256] = "Game";
+    std::int32_t modeWidths[3] = {512, 640, 640};
+    std::int32_t modeHeights[3] = {384, 384, 480};
+    bool running = true;
+    std::int32_t fps = 0;
+    std::int32_t frameCount = 0;
+    std::unique_ptr<SceneBase> scene;
+    std::unique_ptr<FrameTimer> frameTimer;
+    std::unique_ptr<InputControl> input;
+
+    // Automation state; set by the entry point from the command line.
+    LaunchOptions options;
+    // Creates the first scene (tests replace it); by default the loading screen.
+    std::function<SceneBase*()> firstSceneFactory;
+};
+
+} // namespace Framework

@@ -1,0 +1,5 @@
+#include "framework/Application.h"
+
+int main() {
+    return Framework::Application::Instance().Run();
+}

@@ -1,0 +1,227 @@
+#include "platform/FakeKit.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+FakeKit::FakeKit() : random_(12345) {}
+
+void FakeKit::Record(const char* op, std::vector<long long> ints, std::vector<double> reals, std::string text) {
+    calls.push_back(FakeCall{op, std::move(ints), std::move(reals), std::move(text)});
+}
+
+std::vector<FakeCall> FakeKit::CallsOf(const std::string& op) const {
+    std::vector<FakeCall> out;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [&](const FakeCall& c) { return c.op == op; });
+    return out;
+}
+
+int FakeKit::CountOf(const std::string& op) const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const FakeCall& c) { return c.op == op; }));
+}
+
+int FakeKit::AddImage(int width, int height) {
+    int handle = nextImage_++;
+    imageSizes_[handle] = {width, height};
+    return handle;
+}
+
+bool FakeKit::FileExists(const std::string& path) const {
+    return anyFileExists || existingFiles.count(path) > 0;
+}
+
+void FakeKit::SetWindowCaption(const std::string& caption) {
+    Record("SetWindowCaption", {}, {}, caption);
+}
+void FakeKit::SetWindowed(bool windowed) {
+    Record("SetWindowed", {windowed});
+}
+void FakeKit::SetHardwareAcceleration(bool on) {
+    Record("SetHardwareAcceleration", {on});
+}
+void FakeKit::SetWaitVSync(bool on) {
+    Record("SetWaitVSync", {on});
+}
+void FakeKit::SetScreenMode(int width, int height, int colorBits, int refreshRate) {
+    Record("SetScreenMode", {width, height, colorBits, refreshRate});
+}
+void FakeKit::SetLogOutput(bool on) {
+    Record("SetLogOutput", {on});
+}
+void FakeKit::SetWindowPosition(int x, int y) {
+    Record("SetWindowPosition", {x, y});
+}
+void FakeKit::SetDisplayAdapter(int index) {
+    Record("SetDisplayAdapter", {index});
+}
+int FakeKit::Init() {
+    Record("Init", {});
+    return initResult;
+}
+int FakeKit::Shutdown() {
+    Record("Shutdown", {});
+    return 0;
+}
+void FakeKit::SetDrawTargetBackBuffer() {
+    Record("SetDrawTargetBackBuffer", {});
+}
+void FakeKit::ClearScreen() {
+    Record("ClearScreen", {});
+}
+void FakeKit::Present() {
+    ++presents;
+    Record("Present", {});
+}
+int FakeKit::ProcessMessages() {
+    ++pumps;
+    return (quitAfterPumps >= 0 && pumps >= quitAfterPumps) ? -1 : 0;
+}
+std::int32_t FakeKit::GetMilliseconds() {
+    return milliseconds & 0x7FFFFFFF;
+}
+void FakeKit::Sleep(int ms) {
+    if (sleepAdvancesClock) {
+        milliseconds = static_cast<std::int32_t>((static_cast<std::uint32_t>(milliseconds) + ms) & 0x7FFFFFFFu);
+    }
+}
+std::int32_t FakeKit::ReadDeviceButtonBits() {
+    return buttonBits;
+}
+void FakeKit::SetTransparentColor(int r, int g, int b) {
+    Record("SetTransparentColor", {r, g, b});
+}
+void FakeKit::SetDrawBright(int r, int g, int b) {
+    Record("SetDrawBright", {r, g, b});
+}
+void FakeKit::SetDrawBlendMode(int mode, int parameter) {
+    Record("SetDrawBlendMode", {mode, parameter});
+}
+Color FakeKit::GetColor(int r, int g, int b) {
+    auto c = [](int v) { return static_cast<Color>(std::clamp(v, 0, 255)); };
+    return (c(r) << 16) | (c(g) << 8) | c(b);
+}
+void FakeKit::DrawText(int x, int y, Color color, const std::string& text) {
+    Record("DrawText", {x, y, color}, {}, text);
+}
+void FakeKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
+    Record("DrawBox", {x1, y1, x2, y2, color, fill});
+}
+void FakeKit::DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, Color color, bool fill) {
+    Record("DrawQuadrangle", {x1, y1, x2, y2, x3, y3, x4, y4, color, fill});
+}
+void FakeKit::DrawCircle(int x, int y, int radius, Color color, bool fill) {
+    Record("DrawCircle", {x, y, radius, color, fill});
+}
+void FakeKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool fill) {
+    Record("DrawOval", {x, y, radiusX, radiusY, color, fill});
+}
+void FakeKit::DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
+    Record("DrawLine", {x1, y1, x2, y2, color, thickness});
+}
+void FakeKit::DrawImage(int x, int y, int handle, bool trans) {
+    Record("DrawImage", {x, y, handle, trans});
+}
+void FakeKit::DrawExtendImage(int x1, int y1, int x2, int y2, int handle, bool trans) {
+    Record("DrawExtendImage", {x1, y1, x2, y2, handle, trans});
+}
+void FakeKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int srcY, int srcW, int srcH, int handle,
+                                  bool trans) {
+    Record("DrawRectExtendImage", {x1, y1, x2, y2, srcX, srcY, srcW, srcH, handle, trans});
+}
+void FakeKit::DrawRotatedImage(int x, int y, double scale, double angle, int handle, bool trans, bool flip) {
+    Record("DrawRotatedImage", {x, y, handle, trans, flip}, {scale, angle});
+}
+void FakeKit::DrawRotatedImageAt(int x, int y, int cx, int cy, double scale, double angle, int handle, bool trans,
+                                 bool flip) {
+    Record("DrawRotatedImageAt", {x, y, cx, cy, handle, trans, flip}, {scale, angle});
+}
+void FakeKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int handle, bool trans) {
+    Record("DrawModiImage", {x1, y1, x2, y2, x3, y3, x4, y4, handle, trans});
+}
+int FakeKit::GetImageSize(int handle, int* width, int* height) {
+    auto it = imageSizes_.find(handle);
+    if (it == imageSizes_.end()) {
+        return -1;
+    }
+    *width = it->second.first;
+    *height = it->second.second;
+    return 0;
+}
+int FakeKit::LoadDividedImage(const std::string& path, int total, int columns, int rows, int width, int height,
+                              int* handles) {
+    Record("LoadDividedImage", {total, columns, rows, width, height}, {}, path);
+    if (!FileExists(path)) {
+        return -1;
+    }
+    for (int i = 0; i < total; ++i) {
+        handles[i] = AddImage(width, height);
+    }
+    return 0;
+}
+int FakeKit::CreateDividedImageFromMemory(const void* data, std::size_t size, int total, int columns, int rows,
+                                          int width, int height, bool trans, int* handles) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    Record("CreateDividedImageFromMemory", {static_cast<long long>(size), total, columns, rows, width, height, trans});
+    // Accepts anything that starts like a bitmap file; the real decoder is tested with SdlKit.
+    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return -1;
+    }
+    for (int i = 0; i < total; ++i) {
+        handles[i] = AddImage(width, height);
+    }
+    return 0;
+}
+int FakeKit::LoadSound(const std::string& path, int buffers) {
+    Record("LoadSound", {buffers}, {}, path);
+    return FileExists(path) ? nextSound_++ : -1;
+}
+int FakeKit::LoadMusic(const std::string& path) {
+    Record("LoadMusic", {}, {}, path);
+    return FileExists(path) ? nextSound_++ : -1;
+}
+void FakeKit::PlaySound(int handle, int mode, bool fromStart) {
+    Record("PlaySound", {handle, mode, fromStart});
+    soundPlaying[handle] = true;
+}
+void FakeKit::StopSound(int handle) {
+    Record("StopSound", {handle});
+    soundPlaying[handle] = false;
+}
+void FakeKit::SetSoundVolume(int volume, int handle) {
+    Record("SetSoundVolume", {volume, handle});
+    soundVolume[handle] = volume;
+}
+void FakeKit::SetNextPlayVolume(int volume, int handle) {
+    Record("SetNextPlayVolume", {volume, handle});
+}
+void FakeKit::PlayMusic(int handle, int mode) {
+    Record("PlayMusic", {handle, mode});
+    musicPlaying = handle;
+}
+void FakeKit::StopMusic() {
+    Record("StopMusic", {});
+    musicPlaying = -1;
+}
+void FakeKit::SetMusicVolume(int volume) {
+    Record("SetMusicVolume", {volume});
+}
+void FakeKit::SetMidiMode(int mode) {
+    Record("SetMidiMode", {mode});
+}
+int FakeKit::GetRandom(int max) {
+    int value = random_.Uniform(max);
+    Record("GetRandom", {max, value});
+    return value;
+}
+void FakeKit::SeedRandom(std::uint64_t seed) {
+    random_.Seed(seed);
+}
+void FakeKit::ShowMessageBox(const std::string& text, const std::string& caption) {
+    Record("ShowMessageBox", {}, {}, caption + "|" + text);
+}
+int FakeKit::SaveScreenshot(const std::string& path) {
+    Record("SaveScreenshot", {}, {}, path);
+    return 0;
+}
+
+} // namespace Platform

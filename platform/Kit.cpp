@@ -1,0 +1,38 @@
+#include "platform/Kit.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Platform {
+
+namespace {
+Kit* currentKit = nullptr;
+}
+
+Kit& GetKit() {
+    if (currentKit == nullptr) {
+        std::fputs("wadamoku: no platform kit installed\n", stderr);
+        std::abort();
+    }
+    return *currentKit;
+}
+
+void SetKit(Kit* kit) {
+    currentKit = kit;
+}
+
+bool HasKit() {
+    return currentKit != nullptr;
+}
+
+void DrawFormatText(int x, int y, Color color, const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    GetKit().DrawText(x, y, color, buffer);
+}
+
+} // namespace Platform
