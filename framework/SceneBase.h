@@ -21,6 +21,8 @@ public:
     virtual void Reserved() {}
     virtual void Draw() {}
     virtual SceneBase* Update() { return this; }
+    // The class name without namespace ("Title"), for the trace.
+    virtual const char* SceneName() const { return "Scene"; }
 
     std::int32_t frame = 0; // frames run by this scene; 0 during the first Update and Draw
     std::int32_t fade = 0;  // fade level or phase timer, as each scene uses it
