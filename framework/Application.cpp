@@ -1,33 +1,279 @@
-// Placeholder: the application object and main loop are being written.
 #include "framework/Application.h"
 
+#include "framework/Trace.h"
+#include "platform/Kit.h"
+#include "scene/Placeholder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
 namespace Framework {
+
+namespace {
+constexpr const char* Caption = "Wadamoku";
+constexpr const char* InitErrorCaption = "Init Error";
+constexpr const char* PreInitFailedText = "フレームワークの初期化に失敗しました(PreInitLibrary)";
+constexpr const char* InitFailedText = "DirectXの初期化に失敗しました";
+constexpr int RefreshRate = 60;
+// The debug overlay marks the 384-pixel-high play band and the centred 512x384 area.
+constexpr int BandHeight = 384;
+constexpr int AreaWidth = 512;
+constexpr std::int64_t WrapSpan = std::int64_t{1} << 31;
+} // namespace
 
 Application& Application::Instance() {
     static Application instance;
     return instance;
 }
 
+// The fields take their construction values from their initialisers. The caption is given to the
+// kit as the first step of PreInitLibrary: the object may be built before any kit is installed.
 Application::Application() = default;
-Application::~Application() = default;
+
+Application::~Application() {
+    scene.reset();
+    frameTimer.reset();
+    input.reset();
+}
+
+void Application::Reset() {
+    scene.reset();
+    frameTimer.reset();
+    input.reset();
+    maniacUnlocked = false;
+    saintUnlocked = false;
+    highScore = 0;
+    useSettingsFile = true;
+    quitOnEscape = false;
+    hardware = true;
+    fullScreen = false;
+    windowSize = 2;
+    halfDraw = false;
+    graphicDevice = 0;
+    defaultPosition = true;
+    positionX = 0;
+    positionY = 0;
+    unlimitedFrameRate = false;
+    waitVSync = true;
+    bgmOn = true;
+    seOn = true;
+    bgmVolume = 0;
+    seVolume = 0;
+    debugLog = false;
+    debugInfo = false;
+    debugCheat = false;
+    screenWidth = 640;
+    screenHeight = 480;
+    colorBits = 32;
+    std::memset(baseName, 0, sizeof baseName);
+    std::strcpy(baseName, "Game");
+    modeWidths[0] = 512;
+    modeWidths[1] = 640;
+    modeWidths[2] = 640;
+    modeHeights[0] = 384;
+    modeHeights[1] = 384;
+    modeHeights[2] = 480;
+    running = true;
+    fps = 0;
+    frameCount = 0;
+    exitCode = 0;
+    options = LaunchOptions{};
+    firstSceneFactory = nullptr;
+    clockBase_ = 0;
+    lastClockRaw_ = 0;
+    clockStarted_ = false;
+}
+
 std::int32_t Application::LoadSettings() {
+    // Interim until the settings reader is in the tree: the values a missing file gives.
+    bgmVolume = 255;
+    seVolume = 255;
+    TraceEvent("settings")
+        .Bool("fullScreen", fullScreen)
+        .Int("windowSize", windowSize)
+        .Int("graphicDevice", graphicDevice)
+        .Bool("defaultPosition", defaultPosition)
+        .Int("positionX", positionX)
+        .Int("positionY", positionY)
+        .Bool("hardware", hardware)
+        .Bool("unlimitedFrameRate", unlimitedFrameRate)
+        .Bool("waitVSync", waitVSync)
+        .Bool("halfDraw", halfDraw)
+        .Bool("bgmOn", bgmOn)
+        .Bool("seOn", seOn)
+        .Int("seVolume", seVolume)
+        .Int("bgmVolume", bgmVolume)
+        .Bool("debugLog", debugLog)
+        .Bool("debugInfo", debugInfo)
+        .Bool("debugCheat", debugCheat)
+        .Bool("maniacUnlocked", maniacUnlocked)
+        .Bool("saintUnlocked", saintUnlocked)
+        .Int("highScore", highScore);
     return 0;
 }
+
 std::int32_t Application::PreInitLibrary() {
+    Platform::Kit& kit = Platform::GetKit();
+    kit.SetWindowCaption(Caption);
+    LoadSettings();
+    kit.SetWindowed(!fullScreen);
+    kit.SetHardwareAcceleration(hardware);
+    kit.SetWaitVSync(waitVSync);
+    // 0 and 1 pick the small layouts; 2 and every other value the full 640x480 one.
+    const int mode = (windowSize == 0 || windowSize == 1) ? windowSize : 2;
+    screenWidth = modeWidths[mode];
+    screenHeight = modeHeights[mode];
+    kit.SetScreenMode(screenWidth, screenHeight, colorBits, RefreshRate);
+    kit.SetLogOutput(debugLog);
+    if (!defaultPosition) {
+        kit.SetWindowPosition(positionX, positionY);
+    }
+    kit.SetDisplayAdapter(graphicDevice);
     return 0;
 }
+
 std::int32_t Application::InitLibrary() {
+    Platform::Kit& kit = Platform::GetKit();
+    if (kit.Init() != 0) {
+        return -1;
+    }
+    kit.SetDrawTargetBackBuffer();
+    kit.SetTransparentColor(255, 0, 255);
+    frameTimer.reset(new (std::nothrow) FrameTimer());
+    if (!frameTimer) {
+        return -1;
+    }
+    input.reset(new (std::nothrow) InputControl());
+    if (!input) {
+        return -1;
+    }
+    kit.SetMidiMode(0);
+    kit.SetMusicVolume(bgmVolume);
+    if (firstSceneFactory) {
+        scene.reset(firstSceneFactory());
+    } else {
+        scene.reset(new (std::nothrow) Scene::Placeholder());
+    }
+    if (scene) {
+        TraceEvent("scene").Str("name", scene->SceneName());
+    }
     return 0;
 }
+
+std::int64_t Application::Now() {
+    const std::int32_t raw = Platform::GetKit().GetMilliseconds() & 0x7FFFFFFF;
+    if (clockStarted_ && raw < lastClockRaw_) {
+        clockBase_ += WrapSpan;
+    }
+    clockStarted_ = true;
+    lastClockRaw_ = raw;
+    return clockBase_ + raw;
+}
+
 bool Application::IsFrameDue() {
+    if (!frameTimer) {
+        return false;
+    }
+    FrameTimer& timer = *frameTimer;
+    const std::int64_t now = Now();
+    if (!unlimitedFrameRate) {
+        if (now < timer.lastFrame + timer.intervalMs) {
+            return false;
+        }
+        // The next frame is due an interval after this moment, not after the previous due time.
+        timer.lastFrame = now;
+    }
+    timer.frames += 1;
+    if (now >= timer.windowStart + 1000) {
+        // The frame that closes a window is counted in the window it closes.
+        timer.fps = timer.frames;
+        timer.frames = 0;
+        timer.windowStart = now;
+    }
+    fps = timer.fps;
     return true;
 }
+
+void Application::DrawDebugOverlay() {
+    Platform::Kit& kit = Platform::GetKit();
+    Platform::DrawFormatText(screenWidth - 30, 0, kit.GetColor(255, 0, 0), "%3d", fps);
+    const Platform::Color green = kit.GetColor(0, 255, 0);
+    const int y0 = (screenHeight - BandHeight) / 2;
+    const int x0 = (screenWidth - AreaWidth) / 2;
+    kit.DrawBox(0, y0, screenWidth, y0 + BandHeight, green, false);
+    kit.DrawBox(x0, y0, x0 + AreaWidth, y0 + BandHeight, green, false);
+}
+
+void Application::TakeScreenshots() {
+    for (const auto& [frameNumber, path] : options.screenshots) {
+        if (frameNumber == frameCount && Platform::GetKit().SaveScreenshot(path) != 0) {
+            std::fprintf(stderr, "wadamoku: could not save the screenshot %s\n", path.c_str());
+        }
+    }
+}
+
+bool Application::FrameLimitReached() const {
+    return options.frames >= 0 && frameCount >= options.frames;
+}
+
 bool Application::MainLoopPass() {
-    return false;
+    Platform::Kit& kit = Platform::GetKit();
+    kit.Sleep(1);
+    if (!IsFrameDue()) {
+        return true;
+    }
+    kit.ClearScreen();
+    if (scene) {
+        SceneBase* next = scene->RunFrame();
+        if (next == nullptr) {
+            // The scene stays owned here until the application object goes; this frame is not
+            // presented.
+            running = false;
+            return false;
+        }
+        if (next != scene.get()) {
+            scene.reset();
+            scene.reset(next);
+            TraceEvent("scene").Str("name", scene->SceneName());
+        }
+    }
+    kit.SetDrawBright(255, 255, 255);
+    kit.SetDrawBlendMode(Platform::BlendNone, 0);
+    if (debugInfo) {
+        DrawDebugOverlay();
+    }
+    TakeScreenshots();
+    if (!(halfDraw && (frameCount & 1) != 0)) {
+        kit.Present();
+    }
+    frameCount += 1;
+    if (kit.ProcessMessages() != 0) {
+        return false;
+    }
+    if (quitOnEscape && kit.IsEscapeHeld()) {
+        return false;
+    }
+    return true;
 }
+
 int Application::Run() {
-    return 0;
+    Platform::Kit& kit = Platform::GetKit();
+    if (PreInitLibrary() != 0) {
+        kit.ShowMessageBox(PreInitFailedText, InitErrorCaption);
+        return -1;
+    }
+    if (InitLibrary() != 0) {
+        kit.ShowMessageBox(InitFailedText, InitErrorCaption);
+        return -1;
+    }
+    while (running && !FrameLimitReached()) {
+        if (!MainLoopPass()) {
+            break;
+        }
+    }
+    kit.Shutdown();
+    return exitCode;
 }
-void Application::Reset() {}
 
 } // namespace Framework

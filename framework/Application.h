@@ -60,8 +60,11 @@ public:
     bool IsFrameDue();
     // One pass of the main loop. False when the loop has to end.
     bool MainLoopPass();
-    // Entry steps after Instance: PreInitLibrary, InitLibrary, the loop, shut down. Exit code.
+    // Entry steps after Instance: PreInitLibrary, InitLibrary, the loop, shut down. Exit code:
+    // -1 after a start-up failure (with its message box), else exitCode.
     int Run();
+    // True once options.frames is set and frameCount has reached it.
+    bool FrameLimitReached() const;
     // Puts every field back to its construction value and drops the scene, timer and input (tests).
     void Reset();
 
@@ -99,11 +102,26 @@ public:
     std::unique_ptr<SceneBase> scene;
     std::unique_ptr<FrameTimer> frameTimer;
     std::unique_ptr<InputControl> input;
+    // Process exit code once the loop has ended in order: 0, or 1 after a resource failed to load.
+    std::int32_t exitCode = 0;
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;
     // Creates the first scene (tests replace it); by default the loading screen.
     std::function<SceneBase*()> firstSceneFactory;
+
+private:
+    // The kit's counter in 31 bits, unwrapped into a monotonic 64-bit millisecond time: each
+    // time the raw value goes backwards it has wrapped, and 2^31 is added to the base.
+    std::int64_t Now();
+    // The overlay drawn over the scene when debugInfo is set.
+    void DrawDebugOverlay();
+    // Saves the --screenshot files due after this pass's frame is drawn.
+    void TakeScreenshots();
+
+    std::int64_t clockBase_ = 0;
+    std::int32_t lastClockRaw_ = 0;
+    bool clockStarted_ = false;
 };
 
 } // namespace Framework
