@@ -10,10 +10,12 @@ namespace Framework {
 class Application;
 
 // Path of the settings file: the --settings file when given, else "<exe dir>/Game.ini"
-// (baseName + ".ini").
+// (baseName + ".ini"). Built anew on every call.
 std::string SettingsPath();
+// The same for a given application object (SettingsPath() uses Application::Instance()).
+std::string SettingsPath(const Application& app);
 // Reads every key into the application's fields (defaults for missing keys), derives the
-// pacing flags and clamps the volumes.
+// pacing flags and clamps the volumes. Does nothing unless app.useSettingsFile.
 void ReadSettings(Application& app);
 
 // Writers: each writes one key (crash-safe) and sets the field, even when the write fails.
@@ -24,5 +26,9 @@ void SaveWindowSize(std::int32_t index);
 void UnlockManiac();
 void UnlockSaint();
 void SaveHighScore(std::int32_t score);
+
+// The drawing surface of a WindowSize index, in pixels: 0 is 512x384, 1 is 640x384, 2 and
+// every other value 640x480.
+void SurfaceSizeForWindowSize(std::int32_t windowSize, std::int32_t* width, std::int32_t* height);
 
 } // namespace Framework

@@ -1,0 +1,462 @@
+#include "framework/IniFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Framework {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && IsBlank(text[begin])) {
+        ++begin;
+    }
+    std::size_t end = text.size();
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool NamesMatch(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+enum class LineKind { Other, Comment, Section, Key };
+
+struct LineInfo {
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed, quotes not yet stripped
+};
+
+LineInfo Classify(std::string_view text) {
+    LineInfo info;
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) {
+        ++first;
+    }
+    if (first == text.size()) {
+        return info;
+    }
+    if (text[first] == ';') {
+        info.kind = LineKind::Comment;
+        return info;
+    }
+    if (text[first] == '[') {
+        std::size_t close = text.find(']', first + 1);
+        if (close == std::string_view::npos) {
+            close = text.size();
+        }
+        info.kind = LineKind::Section;
+        info.name = Trim(text.substr(first + 1, close - first - 1));
+        return info;
+    }
+    std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return info;
+    }
+    info.kind = LineKind::Key;
+    info.name = Trim(text.substr(0, eq));
+    info.value = Trim(text.substr(eq + 1));
+    return info;
+}
+
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+} // namespace
+
+// ---- File operations ------------------------------------------------------------------------
+
+int IniFile::FileOps::ReadAll(const std::string& path, std::string* out) {
+    out->clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return err;
+    }
+    // Devices and FIFOs are no settings file (and /dev/zero would never end).
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int err = errno;
+            ::close(fd);
+            out->clear();
+            return err;
+        }
+        if (got == 0) {
+            break;
+        }
+        out->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return 0;
+}
+
+int IniFile::FileOps::CreateTemp(const std::string& target, std::string* tempPath) {
+    struct stat st {};
+    bool keepMode = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        // Renaming over a device or directory would destroy it; only regular files are replaced.
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+        keepMode = true;
+    }
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (keepMode) {
+                // Best effort: a file we cannot chmod still gets the umask's permissions.
+                (void)::fchmod(fd, st.st_mode & 07777);
+            }
+            *tempPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+bool IniFile::FileOps::WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+bool IniFile::FileOps::Sync(int fd) {
+    return ::fsync(fd) == 0;
+}
+
+bool IniFile::FileOps::Close(int fd) {
+    // On Linux the descriptor is released even when close reports EINTR; the data was synced.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool IniFile::FileOps::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool IniFile::FileOps::SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+void IniFile::FileOps::Remove(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+IniFile::FileOps& IniFile::FileOps::Default() {
+    static FileOps ops;
+    return ops;
+}
+
+// ---- Lines ----------------------------------------------------------------------------------
+
+IniFile IniFile::Parse(std::string_view bytes) {
+    IniFile file;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t newline = bytes.find('\n', start);
+        if (newline == std::string_view::npos) {
+            file.lines_.push_back({std::string(bytes.substr(start)), ""});
+            break;
+        }
+        std::size_t end = newline;
+        std::string ending = "\n";
+        if (end > start && bytes[end - 1] == '\r') {
+            --end;
+            ending = "\r\n";
+        }
+        file.lines_.push_back({std::string(bytes.substr(start, end - start)), ending});
+        start = newline + 1;
+    }
+    return file;
+}
+
+std::string IniFile::Serialize() const {
+    std::string out;
+    for (const Line& line : lines_) {
+        out += line.text;
+        out += line.ending;
+    }
+    return out;
+}
+
+bool IniFile::Load(const std::string& path, FileOps& ops) {
+    lines_.clear();
+    std::string bytes;
+    int err = ops.ReadAll(path, &bytes);
+    if (err == ENOENT) {
+        return true;
+    }
+    if (err != 0) {
+        return false;
+    }
+    *this = Parse(bytes);
+    return true;
+}
+
+bool IniFile::Save(const std::string& path, FileOps& ops) const {
+    const std::string data = Serialize();
+    std::string temp;
+    int fd = ops.CreateTemp(path, &temp);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = ops.WriteAll(fd, data) && ops.Sync(fd);
+    bool closed = ops.Close(fd);
+    if (!written || !closed) {
+        ops.Remove(temp);
+        return false;
+    }
+    if (!ops.Rename(temp, path)) {
+        ops.Remove(temp);
+        return false;
+    }
+    // The new content is in place; a failed directory sync only means it may not survive a
+    // power loss, which the caller hears about as a failure.
+    return ops.SyncDirectory(DirectoryOf(path));
+}
+
+// ---- Lookup ---------------------------------------------------------------------------------
+
+std::size_t IniFile::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        LineInfo info = Classify(lines_[i].text);
+        if (info.kind == LineKind::Section && NamesMatch(info.name, section)) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+std::size_t IniFile::FindKey(std::size_t sectionLine, std::string_view key) const {
+    for (std::size_t i = sectionLine + 1; i < lines_.size(); ++i) {
+        LineInfo info = Classify(lines_[i].text);
+        if (info.kind == LineKind::Section) {
+            break;
+        }
+        if (info.kind == LineKind::Key && NamesMatch(info.name, key)) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string IniFile::NewLineEnding() const {
+    for (const Line& line : lines_) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\n";
+}
+
+std::optional<std::string> IniFile::GetString(std::string_view section, std::string_view key) const {
+    section = Trim(section);
+    key = Trim(key);
+    std::size_t sectionLine = FindSection(section);
+    if (sectionLine == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t keyLine = FindKey(sectionLine, key);
+    if (keyLine == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::string(StripQuotes(Classify(lines_[keyLine].text).value));
+}
+
+std::int32_t IniFile::GetInt(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
+    std::optional<std::string> value = GetString(section, key);
+    if (!value) {
+        return defaultValue;
+    }
+    return ParseInt(*value, defaultValue);
+}
+
+std::int32_t IniFile::ParseInt(std::string_view value, std::int32_t defaultValue) {
+    value = Trim(value);
+    if (value.empty()) {
+        return defaultValue;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (value[i] == '+' || value[i] == '-') {
+        negative = value[i] == '-';
+        ++i;
+    }
+    // Unsigned arithmetic wraps modulo 2^32, which is the documented overflow rule.
+    std::uint32_t result = 0;
+    if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) {
+        for (i += 2; i < value.size() && HexDigit(value[i]) >= 0; ++i) {
+            result = result * 16u + static_cast<std::uint32_t>(HexDigit(value[i]));
+        }
+    } else {
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+            result = result * 10u + static_cast<std::uint32_t>(value[i] - '0');
+        }
+    }
+    if (negative) {
+        result = 0u - result;
+    }
+    return static_cast<std::int32_t>(result); // modular since C++20
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        section.find(']') != std::string_view::npos || key.empty() || key.find('=') != std::string_view::npos ||
+        key.front() == '[' || key.front() == ';') {
+        return false;
+    }
+    const std::string ending = NewLineEnding();
+    std::string keyLine = std::string(key) + "=" + std::string(value);
+
+    std::size_t sectionLine = FindSection(section);
+    if (sectionLine == std::string::npos) {
+        if (!lines_.empty() && lines_.back().ending.empty()) {
+            lines_.back().ending = ending;
+        }
+        lines_.push_back({"[" + std::string(section) + "]", ending});
+        lines_.push_back({keyLine, ending});
+        return true;
+    }
+
+    std::size_t existing = FindKey(sectionLine, key);
+    if (existing != std::string::npos) {
+        std::string& text = lines_[existing].text;
+        std::size_t valueStart = text.find('=') + 1;
+        while (valueStart < text.size() && IsBlank(text[valueStart])) {
+            ++valueStart;
+        }
+        text.resize(valueStart);
+        text += value;
+        return true;
+    }
+
+    std::size_t insertAfter = sectionLine;
+    for (std::size_t i = sectionLine + 1; i < lines_.size(); ++i) {
+        LineKind kind = Classify(lines_[i].text).kind;
+        if (kind == LineKind::Section) {
+            break;
+        }
+        if (kind == LineKind::Key) {
+            insertAfter = i;
+        }
+    }
+    if (lines_[insertAfter].ending.empty()) {
+        lines_[insertAfter].ending = ending;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1), Line{keyLine, ending});
+    return true;
+}
+
+std::int32_t IniFile::ReadInt(const std::string& path, std::string_view section, std::string_view key,
+                              std::int32_t defaultValue, FileOps& ops) {
+    IniFile file;
+    file.Load(path, ops);
+    return file.GetInt(section, key, defaultValue);
+}
+
+bool IniFile::WriteString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value, FileOps& ops) {
+    IniFile file;
+    // A file that exists but cannot be read is never replaced: its content would be lost.
+    if (!file.Load(path, ops)) {
+        return false;
+    }
+    if (!file.Set(section, key, value)) {
+        return false;
+    }
+    return file.Save(path, ops);
+}
+
+} // namespace Framework

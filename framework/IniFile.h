@@ -1,0 +1,126 @@
+// A line-preserving INI ("profile") file with the Windows profile rules.
+//
+// The file is kept as its lines, each with its own line ending ("\r\n", "\n", or none on the
+// last line), so that writing one key changes only that key's line (or inserts one line, or a
+// section at the end) and every other byte stays as it was, comments and unknown keys included.
+//
+// Reading rules:
+//  - A section header is a line whose first non-blank character is '['; its name is the text up
+//    to the first ']' (the rest of the line when there is none), blanks around it ignored.
+//  - A line whose first non-blank character is ';' is a comment. '#' starts no comment: "#A=1"
+//    is the key "#A".
+//  - Any other line with an '=' is a key: the name is the text before the first '=', the value
+//    the text after it, blanks (space, tab, CR, VT, FF) around both ignored. A line without '='
+//    is no key.
+//  - Section and key names match case-insensitively (ASCII only). The first matching section
+//    wins (a later section of the same name is never searched), and within it the first
+//    matching key. Key lines before the first header belong to no section.
+//  - One pair of matching quotes ("..." or '...') around a value is stripped.
+//
+// Saving is crash-safe: the new content goes to a temporary file in the same directory, which is
+// flushed to disk, renamed over the old file, and then the directory is synced. A crash at any
+// point leaves either exactly the old or exactly the new file (plus, after a crash, possibly a
+// stray temporary file "<name>.tmp.<pid>.<n>" beside it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Framework {
+
+class IniFile {
+public:
+    // The file-system steps of reading and saving, in the order a save runs them. Tests derive
+    // from this to fail or "crash" at any step; the defaults are the POSIX calls.
+    class FileOps {
+    public:
+        virtual ~FileOps() = default;
+        // Reads a whole regular file into *out. 0 on success, ENOENT when it does not exist,
+        // another errno value otherwise (EINVAL when it is not a regular file).
+        virtual int ReadAll(const std::string& path, std::string* out);
+        // Step 1: creates a new, empty temporary file in the directory of `target`, with the
+        // permission bits of `target` when that exists. Stores its path; returns the descriptor
+        // or -1.
+        virtual int CreateTemp(const std::string& target, std::string* tempPath);
+        // Step 2: writes every byte (retrying short writes). False on failure.
+        virtual bool WriteAll(int fd, std::string_view data);
+        // Step 3: fsync.
+        virtual bool Sync(int fd);
+        // Step 4: close. The descriptor is gone afterwards whatever the result.
+        virtual bool Close(int fd);
+        // Step 5: atomic rename over the target.
+        virtual bool Rename(const std::string& from, const std::string& to);
+        // Step 6: fsync of the directory, so that the rename itself is durable. A file system
+        // that cannot sync directories (EINVAL) counts as success.
+        virtual bool SyncDirectory(const std::string& dir);
+        // Clean-up of a temporary file after a failed step.
+        virtual void Remove(const std::string& path);
+
+        // The shared POSIX implementation.
+        static FileOps& Default();
+    };
+
+    struct Line {
+        std::string text;   // without its line ending
+        std::string ending; // "\r\n", "\n" or "" (only the last line may have none)
+    };
+
+    IniFile() = default;
+
+    // Splits bytes into lines. Serialize() gives the same bytes back.
+    static IniFile Parse(std::string_view bytes);
+    std::string Serialize() const;
+
+    // Replaces the content with the file at `path`. A missing file gives an empty file and true;
+    // any other read failure gives an empty file and false.
+    bool Load(const std::string& path, FileOps& ops = FileOps::Default());
+    // Crash-safe save (see above). False when any step fails; unless the failure came after the
+    // rename, the old file is then untouched and the temporary file removed.
+    bool Save(const std::string& path, FileOps& ops = FileOps::Default()) const;
+
+    // The value of `key` in `section` (quotes stripped), or nothing when there is no such key.
+    std::optional<std::string> GetString(std::string_view section, std::string_view key) const;
+    // The value read as an integer (ParseInt), `defaultValue` for a missing key or empty value.
+    std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
+
+    // Sets one key in memory: replaces the value on the existing key's line (keeping the text up
+    // to the '=' and the blanks after it, so the key keeps its spelling), or inserts "key=value"
+    // after the last key line of the section (right after its header when it has none), or
+    // appends a new section with the key at the end. New lines take the file's first line ending
+    // ("\n" for a file without any). Blanks around `section` and `key` are ignored.
+    // False (nothing changed) when the names cannot be written as given: an empty key, a key
+    // with '=' or starting with '[' or ';', a section with ']', or any line break in the three.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+    const std::vector<Line>& Lines() const { return lines_; }
+
+    // The profile integer: blanks, then an optional sign, then decimal digits or "0x" and hex
+    // digits; parsing stops at the first other character ("12abc" is 12, "abc" is 0). An empty
+    // value gives `defaultValue`. The result wraps modulo 2^32 to int32 ("4294967297" is 1).
+    static std::int32_t ParseInt(std::string_view value, std::int32_t defaultValue);
+
+    // Reads one int from the file at `path` (the default when the file or key is missing).
+    static std::int32_t ReadInt(const std::string& path, std::string_view section, std::string_view key,
+                                std::int32_t defaultValue, FileOps& ops = FileOps::Default());
+    // Writes one key: re-reads the file, sets the key, saves crash-safely. The file (and the
+    // section) is created when missing. False when the file exists but cannot be read, the names
+    // are not writable (Set), or the save fails.
+    static bool WriteString(const std::string& path, std::string_view section, std::string_view key,
+                            std::string_view value, FileOps& ops = FileOps::Default());
+
+private:
+    // Index of the first header line of `section`, or npos.
+    std::size_t FindSection(std::string_view section) const;
+    // Index of the first key line of `key` in the section starting at header `sectionLine`.
+    std::size_t FindKey(std::size_t sectionLine, std::string_view key) const;
+    // The ending to give new lines.
+    std::string NewLineEnding() const;
+
+    std::vector<Line> lines_;
+};
+
+} // namespace Framework

@@ -1,0 +1,164 @@
+#include "framework/Settings.h"
+
+#include "framework/Application.h"
+#include "framework/IniFile.h"
+#include "framework/Trace.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace Framework {
+
+namespace {
+
+bool ReadBool(const IniFile& file, const char* section, const char* key, std::int32_t defaultValue) {
+    return file.GetInt(section, key, defaultValue) != 0;
+}
+
+std::int32_t Clamp255(std::int32_t value) {
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+
+// Writes one key of the settings file as "%d" and records the write in the trace. A failed
+// write (read-only directory, full disk) is not reported: the caller keeps the value in memory.
+void WriteKey(const char* section, const char* key, std::int32_t value) {
+    Application& app = Application::Instance();
+    if (!app.useSettingsFile) {
+        return;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    IniFile::WriteString(SettingsPath(app), section, key, text);
+    TraceEvent("save").Str("section", section).Str("key", key).Str("value", text);
+}
+
+} // namespace
+
+std::string SettingsPath(const Application& app) {
+    if (!app.options.settingsFile.empty()) {
+        return app.options.settingsFile;
+    }
+    std::string fileName(app.baseName, strnlen(app.baseName, sizeof app.baseName));
+    fileName += ".ini";
+    char exe[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) {
+        return fileName; // no way to find the program: the working directory
+    }
+    std::string exePath(exe, static_cast<std::size_t>(length));
+    std::size_t slash = exePath.rfind('/');
+    if (slash == std::string::npos) {
+        return fileName;
+    }
+    return exePath.substr(0, slash) + "/" + fileName;
+}
+
+std::string SettingsPath() {
+    return SettingsPath(Application::Instance());
+}
+
+void ReadSettings(Application& app) {
+    if (!app.useSettingsFile) {
+        return;
+    }
+    IniFile file;
+    file.Load(SettingsPath(app)); // a missing or unreadable file gives every default
+
+    app.fullScreen = ReadBool(file, "Window", "FullScreen", 0);
+    app.windowSize = file.GetInt("Window", "WindowSize", 2);
+    app.graphicDevice = file.GetInt("Window", "GraphicDevice", 0);
+    app.defaultPosition = ReadBool(file, "Window", "DefaultPosition", 1);
+    app.positionX = file.GetInt("Window", "PositionX", 0);
+    app.positionY = file.GetInt("Window", "PositionY", 0);
+    app.hardware = ReadBool(file, "Draw", "Hardware", 1);
+    std::int32_t fpsControl = file.GetInt("Draw", "FpsControl", 1);
+    app.halfDraw = ReadBool(file, "Draw", "HalfDraw", 0);
+    app.bgmOn = ReadBool(file, "Sound", "Bgm", 1);
+    app.seOn = ReadBool(file, "Sound", "Se", 1);
+    app.seVolume = file.GetInt("Sound", "SeVolume", 255);
+    app.bgmVolume = file.GetInt("Sound", "BgmVolume", 255);
+    app.debugLog = ReadBool(file, "Debug", "Log", 0);
+    app.debugInfo = ReadBool(file, "Debug", "Info", 0);
+    app.debugCheat = ReadBool(file, "Debug", "Cheat", 0);
+    app.maniacUnlocked = ReadBool(file, "Game", "Maniac", 0);
+    app.saintUnlocked = ReadBool(file, "Game", "Saint", 0);
+    app.highScore = file.GetInt("Game", "HighScore", 0);
+
+    switch (fpsControl) {
+    case 0:
+        app.unlimitedFrameRate = false;
+        app.waitVSync = false;
+        break;
+    case 2:
+        app.unlimitedFrameRate = true;
+        app.waitVSync = false;
+        break;
+    case 3:
+        app.unlimitedFrameRate = true;
+        app.waitVSync = true;
+        break;
+    default: // 1 and every unknown value
+        app.unlimitedFrameRate = false;
+        app.waitVSync = true;
+        break;
+    }
+
+    app.bgmVolume = Clamp255(app.bgmVolume);
+    app.seVolume = Clamp255(app.seVolume);
+}
+
+void SaveBgm(bool on) {
+    WriteKey("Sound", "Bgm", on ? 1 : 0);
+    Application::Instance().bgmOn = on;
+}
+
+void SaveSe(bool on) {
+    WriteKey("Sound", "Se", on ? 1 : 0);
+    Application::Instance().seOn = on;
+}
+
+void SaveFullScreen(bool on) {
+    WriteKey("Window", "FullScreen", on ? 1 : 0);
+    Application::Instance().fullScreen = on;
+}
+
+void SaveWindowSize(std::int32_t index) {
+    WriteKey("Window", "WindowSize", index);
+    Application::Instance().windowSize = index;
+}
+
+void UnlockManiac() {
+    WriteKey("Game", "Maniac", 1);
+    Application::Instance().maniacUnlocked = true;
+}
+
+void UnlockSaint() {
+    WriteKey("Game", "Saint", 1);
+    Application::Instance().saintUnlocked = true;
+}
+
+void SaveHighScore(std::int32_t score) {
+    WriteKey("Game", "HighScore", score);
+    Application::Instance().highScore = score;
+}
+
+void SurfaceSizeForWindowSize(std::int32_t windowSize, std::int32_t* width, std::int32_t* height) {
+    switch (windowSize) {
+    case 0:
+        *width = 512;
+        *height = 384;
+        break;
+    case 1:
+        *width = 640;
+        *height = 384;
+        break;
+    default:
+        *width = 640;
+        *height = 480;
+        break;
+    }
+}
+
+} // namespace Framework
