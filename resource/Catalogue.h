@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Resource {
 
@@ -97,5 +98,22 @@ std::int32_t ChangeBgm(const SoundEntry* entry);
 std::int32_t PlaySe(const SoundEntry& entry);
 // Forgets the current music (tests and start-up).
 void ResetBgm();
+// The current background music pair: {-1, 0} when none.
+SoundEntry CurrentBgm();
+
+// File name of a catalogue sound ("on03.wav"): the row whose entry is `entry`, else the row
+// whose entry holds the same loaded handle and kind. nullptr when no row matches.
+const char* SoundName(const SoundEntry* entry);
+// Puts every image set and sound entry back to "not loaded" (tests and tools).
+void ResetCatalogue();
+
+// The folder that holds image/ and sound/: the one given to SetResourceRoot, else "Resource"
+// when the working directory has it, else "<directory of the program>/Resource" when that
+// exists (a desktop launcher starts the game elsewhere), else "Resource".
+std::string ResourceRoot();
+// Overrides the resource folder (tests, tools); an empty string restores the automatic choice.
+void SetResourceRoot(const std::string& root);
+// "<ResourceRoot()>/<folder>/<file>", e.g. ResourcePath("sound", "on03.wav").
+std::string ResourcePath(const char* folder, const std::string& file);
 
 } // namespace Resource

@@ -1,0 +1,77 @@
+#include "scene/LoadResource.h"
+
+#include "framework/Application.h"
+#include "platform/Kit.h"
+#include "resource/Catalogue.h"
+#include "scene/Placeholder.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace Scene {
+
+namespace {
+
+// A failed load ends the run after this frame. It is reported on stderr and by exit code 1 so
+// that a missing or damaged Resource folder is not mistaken for a normal end.
+void FailRow(const std::string& what) {
+    Framework::Application& app = Framework::Application::Instance();
+    app.running = false;
+    app.exitCode = 1;
+    std::fprintf(stderr, "wadamoku: cannot load %s\n", what.c_str());
+}
+
+} // namespace
+
+LoadResource::LoadResource() {
+    Resource::ChangeBgm(nullptr);
+}
+
+Framework::SceneBase* LoadResource::Update() {
+    if (!imagesDone) {
+        if (Resource::LoadImageEntry(imageIndex, &imageCount) != 0) {
+            const std::string name = imageIndex >= 0 && imageIndex < Resource::ImageCatalogueSize
+                                         ? Resource::ImageCatalogue[imageIndex].name
+                                         : "?";
+            FailRow(Resource::ResourcePath("image", name + ".bmp") + " (nor " + name + ".img)");
+        }
+        if (++imageIndex >= imageCount) {
+            imagesDone = true;
+        }
+    } else if (!soundsDone) {
+        if (Resource::LoadSoundEntry(soundIndex, &soundCount) != 0) {
+            const std::string name = soundIndex >= 0 && soundIndex < Resource::SoundCatalogueSize
+                                         ? Resource::SoundCatalogue[soundIndex].name
+                                         : "?";
+            FailRow(Resource::ResourcePath("sound", name));
+        }
+        if (++soundIndex >= soundCount) {
+            soundsDone = true;
+        }
+    } else {
+        const Framework::Application& app = Framework::Application::Instance();
+        const bool button5Off = !app.input || app.input->buttons[Framework::Button5].state == Framework::ButtonOff;
+        if (button5Off) {
+            // Ends the program in order when the next scene cannot be made.
+            return new (std::nothrow) Scene::Placeholder();
+        }
+    }
+    if (Platform::GetKit().IsEscapeHeld()) {
+        return nullptr;
+    }
+    return this;
+}
+
+std::int32_t LoadResource::Percent() const {
+    const std::int32_t total = soundCount + imageCount;
+    return total > 0 ? (soundIndex + imageIndex) * 100 / total : 100;
+}
+
+void LoadResource::Draw() {
+    Platform::Kit& kit = Platform::GetKit();
+    kit.SetDrawBlendMode(Platform::BlendNone, 0);
+    Platform::DrawFormatText(0, 0, kit.GetColor(255, 255, 255), "Now Loading... %3d%%", Percent());
+}
+
+} // namespace Scene
