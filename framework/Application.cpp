@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Settings.h"
 #include "framework/Trace.h"
 #include "platform/Kit.h"
 #include "scene/Placeholder.h"
@@ -86,9 +87,7 @@ void Application::Reset() {
 }
 
 std::int32_t Application::LoadSettings() {
-    // Interim until the settings reader is in the tree: the values a missing file gives.
-    bgmVolume = 255;
-    seVolume = 255;
+    ReadSettings(*this);
     TraceEvent("settings")
         .Bool("fullScreen", fullScreen)
         .Int("windowSize", windowSize)

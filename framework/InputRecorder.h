@@ -1,0 +1,31 @@
+// Writes a session's button bits (--record FILE) in the input-script format: a "FRAME BITS" line
+// whenever the bits the game reads change, the first reading always. Replaying the file with
+// --input and the same --seed repeats the session.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace Framework {
+
+class InputRecorder {
+public:
+    // Creates (truncates) the file and writes a comment header. False with a one-line message.
+    bool Open(const std::string& path, std::string& error);
+    // The bits read in the pass whose frameCount is `frame`. Writes a line when they differ from
+    // the last written ones, or when nothing has been written yet. Each line is flushed, so the
+    // record survives a crash.
+    void Note(std::int32_t frame, std::int32_t bits);
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    bool started_ = false;
+    std::int32_t lastBits_ = 0;
+};
+
+} // namespace Framework

@@ -1,0 +1,128 @@
+#include "framework/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+namespace Framework {
+
+namespace {
+
+constexpr std::int64_t MaxBits = 0x3FFF; // bits 0..13: directions, buttons 1..8, Escape, Space
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Splits off the next blank-separated word.
+std::string_view NextWord(std::string_view& rest) {
+    std::size_t start = 0;
+    while (start < rest.size() && IsBlank(rest[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < rest.size() && !IsBlank(rest[end])) {
+        ++end;
+    }
+    std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// A number 0..max, decimal or 0x hex, the whole word.
+std::optional<std::int64_t> ParseNumber(std::string_view word, std::int64_t max) {
+    int base = 10;
+    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+        base = 16;
+        word.remove_prefix(2);
+    }
+    if (word.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value, base);
+    if (ec != std::errc() || ptr != end || value > static_cast<std::uint64_t>(max)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace
+
+bool InputScript::Load(const std::string& path, std::string& error) {
+    entries_.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the input script";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot read the input script";
+        return false;
+    }
+    return Parse(text.str(), path, error);
+}
+
+bool InputScript::Parse(std::string_view text, const std::string& source, std::string& error) {
+    entries_.clear();
+    int lineNumber = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        auto fail = [&](const std::string& what) {
+            error = source + ":" + std::to_string(lineNumber) + ": " + what;
+            entries_.clear();
+            return false;
+        };
+        std::string_view rest = line;
+        const std::string_view frameWord = NextWord(rest);
+        if (frameWord.empty()) {
+            continue;
+        }
+        const std::string_view bitsWord = NextWord(rest);
+        if (bitsWord.empty()) {
+            return fail("expected FRAME BITS");
+        }
+        if (!NextWord(rest).empty()) {
+            return fail("unexpected text after FRAME BITS");
+        }
+        const auto frame = ParseNumber(frameWord, std::numeric_limits<std::int32_t>::max());
+        if (!frame) {
+            return fail("bad frame number '" + std::string(frameWord) + "'");
+        }
+        const auto bits = ParseNumber(bitsWord, MaxBits);
+        if (!bits) {
+            return fail("bad button bits '" + std::string(bitsWord) + "' (0..0x3FFF)");
+        }
+        if (!entries_.empty() && *frame <= entries_.back().first) {
+            return fail("frame " + std::to_string(*frame) + " does not come after frame " +
+                        std::to_string(entries_.back().first));
+        }
+        entries_.emplace_back(static_cast<std::int32_t>(*frame), static_cast<std::int32_t>(*bits));
+    }
+    return true;
+}
+
+std::int32_t InputScript::BitsAt(std::int32_t frame) const {
+    auto after =
+        std::upper_bound(entries_.begin(), entries_.end(), frame,
+                         [](std::int32_t f, const std::pair<std::int32_t, std::int32_t>& e) { return f < e.first; });
+    if (after == entries_.begin()) {
+        return 0;
+    }
+    return std::prev(after)->second;
+}
+
+} // namespace Framework
