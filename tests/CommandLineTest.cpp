@@ -1,0 +1,140 @@
+// The game program's options: what each good command line sets, and the one-line error of each
+// bad one.
+#include "framework/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Framework::CommandLine;
+using Framework::LaunchOptions;
+
+struct GoodCase {
+    std::vector<std::string> args;
+    std::function<void(const LaunchOptions&)> check;
+};
+
+TEST(CommandLine, GoodArgumentListsSetTheirOptions) {
+    const std::vector<GoodCase> cases = {
+        {{},
+         [](const LaunchOptions& o) {
+             EXPECT_FALSE(o.headless);
+             EXPECT_EQ(o.frames, -1);
+             EXPECT_FALSE(o.hasSeed);
+             EXPECT_TRUE(o.inputFile.empty());
+             EXPECT_TRUE(o.screenshots.empty());
+         }},
+        {{"--headless", "--frames", "120", "--trace", "t.jsonl"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.headless);
+             EXPECT_EQ(o.frames, 120);
+             EXPECT_EQ(o.traceFile, "t.jsonl");
+         }},
+        {{"--frames=0"}, [](const LaunchOptions& o) { EXPECT_EQ(o.frames, 0); }},
+        {{"--frames", "2147483647"}, [](const LaunchOptions& o) { EXPECT_EQ(o.frames, 2147483647); }},
+        {{"--seed", "18446744073709551615"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.hasSeed);
+             EXPECT_EQ(o.seed, 18446744073709551615ULL);
+         }},
+        {{"--seed=0x2A"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.hasSeed);
+             EXPECT_EQ(o.seed, 42u);
+         }},
+        {{"--seed", "0"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.hasSeed);
+             EXPECT_EQ(o.seed, 0u);
+         }},
+        {{"--input", "in.txt", "--record", "out.txt", "--settings", "my dir/G.ini"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.inputFile, "in.txt");
+             EXPECT_EQ(o.recordFile, "out.txt");
+             EXPECT_EQ(o.settingsFile, "my dir/G.ini");
+         }},
+        // A value that looks like an option is still the value.
+        {{"--trace", "--headless"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.traceFile, "--headless");
+             EXPECT_FALSE(o.headless);
+         }},
+        {{"--screenshot", "10:a.png", "--screenshot=0:dir/b:c.png", "--screenshot", "10:a2.png"},
+         [](const LaunchOptions& o) {
+             using Shot = std::pair<std::int32_t, std::string>;
+             EXPECT_EQ(o.screenshots, (std::vector<Shot>{{10, "a.png"}, {0, "dir/b:c.png"}, {10, "a2.png"}}));
+         }},
+        {{"--autoplay", "--trace-hook"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.autoplay);
+             EXPECT_TRUE(o.traceHook);
+         }},
+        {{"--frames", "5", "--frames", "7"}, [](const LaunchOptions& o) { EXPECT_EQ(o.frames, 7); }},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        LaunchOptions options;
+        std::string error;
+        ASSERT_EQ(CommandLine::Parse(c.args, options, error), CommandLine::Outcome::Run) << error;
+        EXPECT_TRUE(error.empty());
+        c.check(options);
+    }
+}
+
+TEST(CommandLine, HelpAsksForTheSummary) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--headless", "--help", "--frames", "x"}}) {
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(CommandLine::Parse(args, options, error), CommandLine::Outcome::Help)
+            << ::testing::PrintToString(args);
+    }
+    EXPECT_NE(std::string(CommandLine::Usage()).find("--screenshot N:FILE"), std::string::npos);
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* message; // a part of the expected message
+};
+
+TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
+    const std::vector<BadCase> cases = {
+        {{"--fullscreen"}, "unknown option: --fullscreen"},
+        {{"-x"}, "unknown option: -x"},
+        {{"game.ini"}, "unknown option: game.ini"},
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-1"}, "--frames: not a frame count: -1"},
+        {{"--frames", "12x"}, "not a frame count"},
+        {{"--frames", "2147483648"}, "not a frame count"},
+        {{"--frames", ""}, "--frames needs a non-empty value"},
+        {{"--frames="}, "--frames needs a non-empty value"},
+        {{"--seed", "abc"}, "--seed: not an unsigned 64-bit number: abc"},
+        {{"--seed", "18446744073709551616"}, "--seed"},
+        {{"--seed", "0x"}, "--seed"},
+        {{"--input"}, "--input needs a value"},
+        {{"--record"}, "--record needs a value"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--settings"}, "--settings needs a value"},
+        {{"--screenshot", "a.png"}, "--screenshot: expected FRAME:FILE"},
+        {{"--screenshot", "5:"}, "expected FRAME:FILE"},
+        {{"--screenshot", ":a.png"}, "expected FRAME:FILE"},
+        {{"--screenshot", "-5:a.png"}, "expected FRAME:FILE"},
+        {{"--headless", "--frames", "10", "--bogus"}, "unknown option: --bogus"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(CommandLine::Parse(c.args, options, error), CommandLine::Outcome::Error);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The twelve button records built from the kit's bits once per frame.
+#include "FrameworkFixture.h"
+
+#include "framework/InputControl.h"
+#include "platform/Kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace FrameworkTest {
+namespace {
+
+using Framework::ButtonHeld;
+using Framework::ButtonOff;
+using Framework::ButtonPressed;
+using Framework::ButtonReleased;
+using Framework::InputControl;
+
+// One frame of a record: the kit bits fed, and the record expected afterwards.
+struct Frame {
+    std::int32_t bits;
+    bool down;
+    std::int32_t state;
+    std::int32_t held;
+    std::int32_t released;
+};
+
+struct SequenceCase {
+    const char* what;
+    int record;
+    std::vector<Frame> frames;
+};
+
+class InputSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(InputSequenceTest, RecordFollowsTheBits) {
+    const SequenceCase& c = GetParam();
+    InputControl input;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        const Frame& f = c.frames[i];
+        input.Update(f.bits);
+        const Framework::ButtonState& b = input.buttons[c.record];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(input.raw, f.bits);
+        EXPECT_EQ(b.down, f.down);
+        EXPECT_EQ(b.state, f.state);
+        EXPECT_EQ(b.heldFrames, f.held);
+        EXPECT_EQ(b.releasedFrames, f.released);
+    }
+}
+
+constexpr std::int32_t B1 = Platform::BitButton1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, InputSequenceTest,
+    ::testing::Values(
+        SequenceCase{"press, hold, release, rest",
+                     Framework::Button1,
+                     {{B1, true, ButtonPressed, 1, 0},
+                      {B1, true, ButtonHeld, 2, 0},
+                      {B1, true, ButtonHeld, 3, 0},
+                      {0, false, ButtonReleased, 0, 1},
+                      {0, false, ButtonOff, 0, 2},
+                      {B1, true, ButtonPressed, 1, 0}}},
+        SequenceCase{"a one-frame tap: pressed, then released",
+                     Framework::Button1,
+                     {{0, false, ButtonOff, 0, 1}, {B1, true, ButtonPressed, 1, 0}, {0, false, ButtonReleased, 0, 1}}},
+        SequenceCase{"never pressed: released frames count from the start",
+                     Framework::Button8,
+                     {{0, false, ButtonOff, 0, 1}, {0, false, ButtonOff, 0, 2}, {B1, false, ButtonOff, 0, 3}}},
+        SequenceCase{"Escape and Space reach raw only",
+                     Framework::Button1,
+                     {{Platform::BitEscape | Platform::BitSpace, false, ButtonOff, 0, 1}}}),
+    [](const ::testing::TestParamInfo<SequenceCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(InputControl, EachRecordReadsItsOwnKitBit) {
+    // Record order Up, Down, Left, Right, buttons 1..8 against the kit's bit order.
+    const std::int32_t bitOf[Framework::ButtonCount] = {1 << 3, 1 << 0, 1 << 1, 1 << 2, 1 << 4,  1 << 5,
+                                                        1 << 6, 1 << 7, 1 << 8, 1 << 9, 1 << 10, 1 << 11};
+    for (int record = 0; record < Framework::ButtonCount; ++record) {
+        InputControl input;
+        input.Update(bitOf[record]);
+        for (int other = 0; other < Framework::ButtonCount; ++other) {
+            EXPECT_EQ(input.buttons[other].down, other == record) << "bit of record " << record << ", record " << other;
+        }
+    }
+}
+
+using InputRefreshTest = FrameworkFixture;
+
+TEST_F(InputRefreshTest, RefreshReadsTheKitThroughItsInputFilter) {
+    InputControl input;
+    kit.buttonBits = Platform::BitLeft;
+    input.Refresh();
+    EXPECT_EQ(input.raw, Platform::BitLeft);
+    EXPECT_TRUE(input.buttons[Framework::ButtonLeft].down);
+
+    kit.SetInputFilter([](std::int32_t) { return Platform::BitRight; });
+    input.Refresh();
+    EXPECT_EQ(input.raw, Platform::BitRight);
+    EXPECT_EQ(input.buttons[Framework::ButtonLeft].state, ButtonReleased);
+    EXPECT_EQ(input.buttons[Framework::ButtonRight].state, ButtonPressed);
+}
+
+} // namespace
+} // namespace FrameworkTest
