@@ -1,0 +1,562 @@
+// SdlKit: construction, configuration, life cycle, frame, clock, input and the odds and ends.
+// Drawing is in SdlKitDraw.cpp, image loading in SdlKitImages.cpp, sound in SdlKitSound.cpp.
+#include "platform/SdlKit.h"
+
+#include "platform/SdlKitState.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace Platform {
+
+namespace {
+
+constexpr std::uint32_t kMillisecondMask = 0x7FFFFFFFu; // the counter is 31 bits wide
+
+// Keyboard keys by scancode (the key's place, whatever the layout prints on it).
+struct KeyBit {
+    SDL_Scancode scancode;
+    std::int32_t bit;
+};
+constexpr KeyBit kKeyBits[] = {
+    {SDL_SCANCODE_DOWN, BitDown},      {SDL_SCANCODE_KP_2, BitDown},      {SDL_SCANCODE_LEFT, BitLeft},
+    {SDL_SCANCODE_KP_4, BitLeft},      {SDL_SCANCODE_RIGHT, BitRight},    {SDL_SCANCODE_KP_6, BitRight},
+    {SDL_SCANCODE_UP, BitUp},          {SDL_SCANCODE_KP_8, BitUp},        {SDL_SCANCODE_Z, ButtonBitFor(1)},
+    {SDL_SCANCODE_X, ButtonBitFor(2)}, {SDL_SCANCODE_C, ButtonBitFor(3)}, {SDL_SCANCODE_A, ButtonBitFor(4)},
+    {SDL_SCANCODE_S, ButtonBitFor(5)}, {SDL_SCANCODE_D, ButtonBitFor(6)}, {SDL_SCANCODE_Q, ButtonBitFor(7)},
+    {SDL_SCANCODE_W, ButtonBitFor(8)}, {SDL_SCANCODE_ESCAPE, BitEscape},  {SDL_SCANCODE_SPACE, BitSpace},
+};
+
+// Game controller buttons 1..8 in order, then the D-pad.
+struct PadBit {
+    SDL_GameControllerButton button;
+    std::int32_t bit;
+};
+constexpr PadBit kPadBits[] = {
+    {SDL_CONTROLLER_BUTTON_A, ButtonBitFor(1)},
+    {SDL_CONTROLLER_BUTTON_B, ButtonBitFor(2)},
+    {SDL_CONTROLLER_BUTTON_X, ButtonBitFor(3)},
+    {SDL_CONTROLLER_BUTTON_Y, ButtonBitFor(4)},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ButtonBitFor(5)},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ButtonBitFor(6)},
+    {SDL_CONTROLLER_BUTTON_BACK, ButtonBitFor(7)},
+    {SDL_CONTROLLER_BUTTON_START, ButtonBitFor(8)},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, BitDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, BitLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, BitRight},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, BitUp},
+};
+
+// A stick counts as pushed to a side beyond this much of its travel (of 32767).
+constexpr int kStickDeadZone = 16000;
+
+constexpr const char* kDefaultFonts[] = {
+    "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+};
+constexpr int kFontPixels = 16;
+
+std::int32_t StickBits(int x, int y) {
+    std::int32_t bits = 0;
+    if (x < -kStickDeadZone) {
+        bits |= BitLeft;
+    }
+    if (x > kStickDeadZone) {
+        bits |= BitRight;
+    }
+    if (y < -kStickDeadZone) {
+        bits |= BitUp;
+    }
+    if (y > kStickDeadZone) {
+        bits |= BitDown;
+    }
+    return bits;
+}
+
+} // namespace
+
+void SdlKit::State::Log(const char* format, ...) {
+    if (!logOutput) {
+        return;
+    }
+    std::fputs("[kit] ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+SdlKit::SdlKit(SdlKitOptions options) : state_(std::make_unique<State>(std::move(options))) {
+    state_->simulatedMs = state_->options.clockStart & kMillisecondMask;
+}
+
+SdlKit::~SdlKit() {
+    Shutdown();
+}
+
+bool SdlKit::IsHeadless() const {
+    return state_->options.headless;
+}
+
+bool SdlKit::HasFont() const {
+    return state_->font != nullptr;
+}
+
+std::string SdlKit::AudioDriverName() const {
+    return state_->audioDriver;
+}
+
+// ---- Configuration ------------------------------------------------------------------------------
+
+void SdlKit::SetWindowCaption(const std::string& caption) {
+    state_->caption = caption;
+    if (state_->window) {
+        SDL_SetWindowTitle(state_->window.get(), caption.c_str());
+    }
+}
+void SdlKit::SetWindowed(bool windowed) {
+    state_->windowed = windowed;
+}
+void SdlKit::SetHardwareAcceleration(bool on) {
+    state_->hardware = on;
+}
+void SdlKit::SetWaitVSync(bool on) {
+    state_->waitVSync = on;
+}
+void SdlKit::SetScreenMode(int width, int height, int /*colorBits*/, int /*refreshRate*/) {
+    // The surface is always 32-bit; the refresh rate is the display's own (no mode change).
+    if (width > 0 && height > 0 && width <= 8192 && height <= 8192) {
+        state_->screenWidth = width;
+        state_->screenHeight = height;
+    }
+}
+void SdlKit::SetLogOutput(bool on) {
+    state_->logOutput = on;
+}
+void SdlKit::SetWindowPosition(int x, int y) {
+    state_->positionSet = true;
+    state_->positionX = x;
+    state_->positionY = y;
+}
+void SdlKit::SetDisplayAdapter(int index) {
+    state_->adapter = std::max(0, index);
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------------
+
+namespace {
+
+bool InitSubsystem(Uint32 flags, Uint32* subsystems) {
+    if (SDL_InitSubSystem(flags) != 0) {
+        return false;
+    }
+    *subsystems |= flags;
+    return true;
+}
+
+} // namespace
+
+int SdlKit::Init() {
+    State& s = *state_;
+    if (s.initialised) {
+        return 0;
+    }
+    const int w = s.screenWidth;
+    const int h = s.screenHeight;
+    if (s.options.headless) {
+        // Events only: no video driver is needed for a software renderer on a plain surface.
+        // (The events subsystem also turns SIGINT/SIGTERM into a quit event.)
+        if (!InitSubsystem(SDL_INIT_EVENTS, &s.subsystems)) {
+            s.Log("SDL events: %s", SDL_GetError());
+            Shutdown();
+            return -1;
+        }
+        s.offscreen.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (s.offscreen) {
+            s.renderer.reset(SDL_CreateSoftwareRenderer(s.offscreen.get()));
+        }
+        if (!s.renderer) {
+            s.Log("off-screen surface: %s", SDL_GetError());
+            Shutdown();
+            return -1;
+        }
+    } else {
+        if (!InitSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS, &s.subsystems)) {
+            s.Log("SDL video: %s", SDL_GetError());
+            Shutdown();
+            return -1;
+        }
+        if (!InitSubsystem(SDL_INIT_GAMECONTROLLER, &s.subsystems)) {
+            s.Log("no game controller support: %s", SDL_GetError());
+        }
+        const int displays = SDL_GetNumVideoDisplays();
+        const int display = s.adapter < displays ? s.adapter : 0;
+        const int x = s.positionSet ? s.positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+        const int y = s.positionSet ? s.positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+        Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
+        if (!s.windowed) {
+            windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
+        }
+        s.window.reset(SDL_CreateWindow(s.caption.c_str(), x, y, w, h, windowFlags));
+        if (!s.window) {
+            s.Log("window: %s", SDL_GetError());
+            Shutdown();
+            return -1;
+        }
+        const Uint32 vsync = s.waitVSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        if (s.hardware) {
+            s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
+        }
+        if (!s.renderer) {
+            s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
+        }
+        if (!s.renderer) {
+            s.Log("renderer: %s", SDL_GetError());
+            Shutdown();
+            return -1;
+        }
+        SDL_RenderSetLogicalSize(s.renderer.get(), w, h);
+        // Draw into a texture of exactly the screen mode's size, so that pixel reads and
+        // screenshots see the game's surface whatever size the window has.
+        if (SDL_RenderTargetSupported(s.renderer.get())) {
+            s.backBuffer.reset(
+                SDL_CreateTexture(s.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+            if (s.backBuffer && SDL_SetRenderTarget(s.renderer.get(), s.backBuffer.get()) != 0) {
+                s.backBuffer.reset();
+            }
+        }
+        s.OpenController();
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(s.renderer.get(), &info);
+        s.Log("renderer %s, %s", info.name, s.backBuffer ? "back-buffer texture" : "direct");
+    }
+
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() == 0) {
+        s.ttfStarted = true;
+        if (!s.options.fontPath.empty()) {
+            s.font.reset(TTF_OpenFont(s.options.fontPath.c_str(), kFontPixels));
+        } else {
+            for (const char* path : kDefaultFonts) {
+                s.font.reset(TTF_OpenFont(path, kFontPixels));
+                if (s.font) {
+                    break;
+                }
+            }
+        }
+        if (!s.font) {
+            s.Log("no text font: %s", SDL_GetError());
+        }
+    }
+
+    // Sound: the real device, else SDL's dummy driver, so that loading still checks every file.
+    auto openMixer = [&s](const char* driver) {
+        if (driver != nullptr) {
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+        }
+        bool ok = InitSubsystem(SDL_INIT_AUDIO, &s.subsystems);
+        if (driver != nullptr) {
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        }
+        if (!ok) {
+            return false;
+        }
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            s.subsystems &= ~static_cast<Uint32>(SDL_INIT_AUDIO);
+            return false;
+        }
+        return true;
+    };
+    s.mixerOpen = (!s.options.headless && openMixer(nullptr)) || openMixer("dummy");
+    if (s.mixerOpen) {
+        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        Mix_AllocateChannels(0);
+        const char* driver = SDL_GetCurrentAudioDriver();
+        s.audioDriver = driver != nullptr ? driver : "";
+        s.Log("audio driver %s", s.audioDriver.c_str());
+    } else {
+        s.Log("no sound: %s", SDL_GetError());
+    }
+
+    s.initialised = true;
+    ClearScreen();
+    return 0;
+}
+
+void SdlKit::State::CloseAudio() {
+    if (mixerOpen) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
+    sounds.clear();
+    music.clear();
+    channelsReserved = 0;
+    if (mixerOpen) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        mixerOpen = false;
+    }
+    audioDriver.clear();
+}
+
+void SdlKit::State::ReleaseTextures() {
+    textCache.Clear();
+    for (auto& sheet : sheets) {
+        sheet->keyed.reset();
+        sheet->plain.reset();
+    }
+}
+
+int SdlKit::Shutdown() {
+    State& s = *state_;
+    s.CloseAudio();
+    s.ReleaseTextures();
+    s.sheets.clear();
+    s.frames.clear();
+    s.font.reset();
+    if (s.ttfStarted) {
+        TTF_Quit();
+        s.ttfStarted = false;
+    }
+    s.controller.reset();
+    s.joystick.reset();
+    s.backBuffer.reset();
+    s.renderer.reset();
+    s.offscreen.reset();
+    s.window.reset();
+    if (s.initialised) {
+        IMG_Quit();
+    }
+    if (s.subsystems != 0) {
+        SDL_QuitSubSystem(s.subsystems);
+        s.subsystems = 0;
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();
+        }
+    }
+    s.initialised = false;
+    s.quitRequested = false;
+    return 0;
+}
+
+// ---- Frame --------------------------------------------------------------------------------------
+
+void SdlKit::SetDrawTargetBackBuffer() {
+    State& s = *state_;
+    if (s.renderer && s.backBuffer) {
+        SDL_SetRenderTarget(s.renderer.get(), s.backBuffer.get());
+    }
+}
+
+void SdlKit::ClearScreen() {
+    State& s = *state_;
+    if (!s.renderer) {
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(s.renderer.get(), SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer.get());
+}
+
+void SdlKit::Present() {
+    State& s = *state_;
+    if (!s.renderer || s.options.headless) {
+        return; // headless: the off-screen surface is the picture
+    }
+    SDL_Renderer* r = s.renderer.get();
+    if (s.backBuffer) {
+        SDL_SetRenderTarget(r, nullptr);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_SetTextureBlendMode(s.backBuffer.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(s.backBuffer.get(), 255, 255, 255);
+        SDL_SetTextureAlphaMod(s.backBuffer.get(), 255);
+        SDL_RenderCopy(r, s.backBuffer.get(), nullptr, nullptr); // scaled by the logical size
+        SDL_RenderPresent(r);
+        SDL_SetRenderTarget(r, s.backBuffer.get());
+    } else {
+        SDL_RenderPresent(r);
+    }
+}
+
+void SdlKit::State::OpenController() {
+    if (controller || joystick || (subsystems & SDL_INIT_GAMECONTROLLER) == 0) {
+        return;
+    }
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count && !controller; ++i) {
+        if (SDL_IsGameController(i)) {
+            controller.reset(SDL_GameControllerOpen(i));
+        }
+    }
+    for (int i = 0; i < count && !controller && !joystick; ++i) {
+        joystick.reset(SDL_JoystickOpen(i));
+    }
+    if (controller) {
+        Log("game controller: %s", SDL_GameControllerName(controller.get()));
+    } else if (joystick) {
+        Log("joystick: %s", SDL_JoystickName(joystick.get()));
+    }
+}
+
+int SdlKit::ProcessMessages() {
+    State& s = *state_;
+    if ((s.subsystems & SDL_INIT_EVENTS) == 0) {
+        return s.quitRequested ? 1 : 0;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT:
+            s.quitRequested = true;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_JOYDEVICEADDED:
+            s.OpenController();
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_JOYDEVICEREMOVED: {
+            const SDL_JoystickID gone = event.type == SDL_JOYDEVICEREMOVED ? event.jdevice.which : event.cdevice.which;
+            SDL_Joystick* current = s.controller ? SDL_GameControllerGetJoystick(s.controller.get()) : s.joystick.get();
+            if (current != nullptr && SDL_JoystickInstanceID(current) == gone) {
+                s.controller.reset();
+                s.joystick.reset();
+                s.OpenController(); // another pad takes over, if there is one
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return s.quitRequested ? 1 : 0;
+}
+
+// ---- Clock --------------------------------------------------------------------------------------
+
+std::int32_t SdlKit::GetMilliseconds() {
+    State& s = *state_;
+    if (s.options.headless) {
+        return static_cast<std::int32_t>(s.simulatedMs & kMillisecondMask);
+    }
+    return static_cast<std::int32_t>(SDL_GetTicks64() & kMillisecondMask);
+}
+
+void SdlKit::Sleep(int milliseconds) {
+    State& s = *state_;
+    if (milliseconds <= 0) {
+        return;
+    }
+    if (s.options.headless) {
+        s.simulatedMs = (s.simulatedMs + static_cast<std::uint32_t>(milliseconds)) & kMillisecondMask;
+    } else {
+        SDL_Delay(static_cast<Uint32>(milliseconds));
+    }
+}
+
+// ---- Input --------------------------------------------------------------------------------------
+
+std::int32_t SdlKit::ReadDeviceButtonBits() {
+    State& s = *state_;
+    if (s.options.headless || !s.initialised) {
+        return 0; // automation supplies input through the input filter
+    }
+    std::int32_t bits = 0;
+    int keyCount = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+    for (const KeyBit& key : kKeyBits) {
+        if (key.scancode < keyCount && keys[key.scancode] != 0) {
+            bits |= key.bit;
+        }
+    }
+    if (s.controller) {
+        SDL_GameController* pad = s.controller.get();
+        bits |= StickBits(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX),
+                          SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+        for (const PadBit& button : kPadBits) {
+            if (SDL_GameControllerGetButton(pad, button.button) != 0) {
+                bits |= button.bit;
+            }
+        }
+    } else if (s.joystick) {
+        SDL_Joystick* stick = s.joystick.get();
+        if (SDL_JoystickNumAxes(stick) >= 2) {
+            bits |= StickBits(SDL_JoystickGetAxis(stick, 0), SDL_JoystickGetAxis(stick, 1));
+        }
+        if (SDL_JoystickNumHats(stick) >= 1) {
+            const Uint8 hat = SDL_JoystickGetHat(stick, 0);
+            bits |= (hat & SDL_HAT_UP) ? BitUp : 0;
+            bits |= (hat & SDL_HAT_DOWN) ? BitDown : 0;
+            bits |= (hat & SDL_HAT_LEFT) ? BitLeft : 0;
+            bits |= (hat & SDL_HAT_RIGHT) ? BitRight : 0;
+        }
+        const int buttons = std::min(8, SDL_JoystickNumButtons(stick));
+        for (int i = 0; i < buttons; ++i) {
+            if (SDL_JoystickGetButton(stick, i) != 0) {
+                bits |= ButtonBitFor(i + 1);
+            }
+        }
+    }
+    return bits;
+}
+
+// ---- Miscellaneous ------------------------------------------------------------------------------
+
+int SdlKit::GetRandom(int max) {
+    return state_->random.Uniform(max);
+}
+
+void SdlKit::SeedRandom(std::uint64_t seed) {
+    state_->random.Seed(seed);
+}
+
+void SdlKit::ShowMessageBox(const std::string& text, const std::string& caption) {
+    State& s = *state_;
+    if (!s.options.headless &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), s.window.get()) == 0) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+int SdlKit::SaveScreenshot(const std::string& path) {
+    State& s = *state_;
+    if (!s.renderer) {
+        return -1;
+    }
+    SdlPtr<SDL_Surface> shot(
+        SDL_CreateRGBSurfaceWithFormat(0, s.screenWidth, s.screenHeight, 24, SDL_PIXELFORMAT_RGB24));
+    if (!shot) {
+        return -1;
+    }
+    if (SDL_RenderReadPixels(s.renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
+        s.Log("screenshot read: %s", SDL_GetError());
+        return -1;
+    }
+    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+        s.Log("screenshot %s: %s", path.c_str(), SDL_GetError());
+        return -1;
+    }
+    return 0;
+}
+
+Color SdlKit::ReadPixel(int x, int y) {
+    State& s = *state_;
+    if (!s.renderer || x < 0 || y < 0 || x >= s.screenWidth || y >= s.screenHeight) {
+        return 0;
+    }
+    SDL_Rect one{x, y, 1, 1};
+    Uint32 pixel = 0;
+    if (SDL_RenderReadPixels(s.renderer.get(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) {
+        return 0;
+    }
+    return pixel & 0x00FFFFFFu;
+}
+
+} // namespace Platform

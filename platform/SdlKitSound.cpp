@@ -1,0 +1,147 @@
+// SdlKit: sounds (decoded into memory, each with its own mixer channels) and streamed music.
+//
+// A sound loaded with n buffers owns n mixer channels, so it can sound n times at once; a
+// play takes a free channel of its own, or restarts its oldest one when all are busy.
+// Volumes 0..255 map to the mixer's 0..128.
+#include "platform/SdlKit.h"
+
+#include "platform/SdlKitState.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+constexpr int kMaxBuffersPerSound = 16;
+
+int MixerVolume(int volume) {
+    return (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 127) / 255;
+}
+
+} // namespace
+
+int SdlKit::LoadSound(const std::string& path, int buffers) {
+    State& s = *state_;
+    if (!s.mixerOpen) {
+        return -1;
+    }
+    // Mix_LoadWAV decodes WAV and, through the music decoders, MP3 and Ogg into samples.
+    SdlPtr<Mix_Chunk> chunk(Mix_LoadWAV(path.c_str()));
+    if (!chunk) {
+        s.Log("sound %s: %s", path.c_str(), Mix_GetError());
+        return -1;
+    }
+    const int count = std::clamp(buffers, 1, kMaxBuffersPerSound);
+    const int first = s.channelsReserved;
+    if (Mix_AllocateChannels(first + count) != first + count) {
+        return -1;
+    }
+    s.channelsReserved = first + count;
+    const int handle = static_cast<int>(s.sounds.size());
+    Mix_GroupChannels(first, first + count - 1, handle);
+    for (int c = first; c < first + count; ++c) {
+        Mix_Volume(c, MIX_MAX_VOLUME);
+    }
+    s.sounds.push_back(SdlSound{std::move(chunk), first, count, -1, MIX_MAX_VOLUME});
+    return handle;
+}
+
+int SdlKit::LoadMusic(const std::string& path) {
+    State& s = *state_;
+    if (!s.mixerOpen) {
+        return -1;
+    }
+    SdlPtr<Mix_Music> music(Mix_LoadMUS(path.c_str()));
+    if (!music) {
+        s.Log("music %s: %s", path.c_str(), Mix_GetError());
+        return -1;
+    }
+    s.music.push_back(std::move(music));
+    return static_cast<int>(s.music.size()) - 1;
+}
+
+SdlSound* SdlKit::State::Sound(int handle) {
+    if (!mixerOpen || handle < 0 || static_cast<std::size_t>(handle) >= sounds.size()) {
+        return nullptr;
+    }
+    return &sounds[static_cast<std::size_t>(handle)];
+}
+
+void SdlKit::PlaySound(int handle, int mode, bool fromStart) {
+    State& s = *state_;
+    SdlSound* sound = s.Sound(handle);
+    if (sound == nullptr) {
+        return;
+    }
+    if (!fromStart && Mix_GroupNewer(handle) >= 0) {
+        return; // already sounding: a play that does not restart leaves it as it is
+    }
+    int channel = Mix_GroupAvailable(handle);
+    if (channel < 0) {
+        channel = Mix_GroupOldest(handle);
+        if (channel < 0) {
+            channel = sound->firstChannel;
+        }
+        Mix_HaltChannel(channel);
+    }
+    Mix_Volume(channel, sound->nextPlayVolume >= 0 ? sound->nextPlayVolume : sound->volume);
+    sound->nextPlayVolume = -1;
+    // Every mode other than the loop plays once; nothing waits for the end.
+    Mix_PlayChannel(channel, sound->chunk.get(), mode == PlayLoop ? -1 : 0);
+}
+
+void SdlKit::StopSound(int handle) {
+    SdlSound* sound = state_->Sound(handle);
+    if (sound == nullptr) {
+        return;
+    }
+    for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
+        Mix_HaltChannel(c);
+    }
+}
+
+void SdlKit::SetSoundVolume(int volume, int handle) {
+    SdlSound* sound = state_->Sound(handle);
+    if (sound == nullptr) {
+        return;
+    }
+    // Applies to the plays now sounding as well as later ones.
+    sound->volume = MixerVolume(volume);
+    for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
+        Mix_Volume(c, sound->volume);
+    }
+}
+
+void SdlKit::SetNextPlayVolume(int volume, int handle) {
+    SdlSound* sound = state_->Sound(handle);
+    if (sound != nullptr) {
+        sound->nextPlayVolume = MixerVolume(volume);
+    }
+}
+
+void SdlKit::PlayMusic(int handle, int mode) {
+    State& s = *state_;
+    if (!s.mixerOpen || handle < 0 || static_cast<std::size_t>(handle) >= s.music.size()) {
+        return;
+    }
+    Mix_PlayMusic(s.music[static_cast<std::size_t>(handle)].get(), mode == PlayLoop ? -1 : 1);
+}
+
+void SdlKit::StopMusic() {
+    if (state_->mixerOpen) {
+        Mix_HaltMusic();
+    }
+}
+
+void SdlKit::SetMusicVolume(int volume) {
+    if (state_->mixerOpen) {
+        Mix_VolumeMusic(MixerVolume(volume));
+    }
+}
+
+void SdlKit::SetMidiMode(int /*mode*/) {
+    // No MIDI playback: the music is sampled audio.
+}
+
+} // namespace Platform

@@ -1,0 +1,154 @@
+// The inside of SdlKit: every SDL object it owns and every setting it keeps. Only the
+// platform/SdlKit*.cpp files include this header.
+#pragma once
+
+#include "platform/LruCache.h"
+#include "platform/Random.h"
+#include "platform/SdlKit.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Releases SDL objects through their own free functions.
+struct SdlDeleter {
+    void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
+    void operator()(SDL_Renderer* p) const { SDL_DestroyRenderer(p); }
+    void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
+    void operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
+    void operator()(TTF_Font* p) const { TTF_CloseFont(p); }
+    void operator()(Mix_Chunk* p) const { Mix_FreeChunk(p); }
+    void operator()(Mix_Music* p) const { Mix_FreeMusic(p); }
+    void operator()(SDL_GameController* p) const { SDL_GameControllerClose(p); }
+    void operator()(SDL_Joystick* p) const { SDL_JoystickClose(p); }
+};
+template <class T> using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+
+// One picture file. Its pixels stay in memory (ARGB8888) so that textures can be made
+// lazily: they need the renderer, which may not exist yet when the file is loaded.
+struct SdlSheet {
+    SdlPtr<SDL_Surface> pixels; // ARGB8888
+    std::uint32_t key = 0;      // the colour key (0x00RRGGBB) in force when the file was loaded
+    SdlPtr<SDL_Texture> keyed;  // key pixels made fully transparent
+    SdlPtr<SDL_Texture> plain;  // every pixel opaque, the picture as it is
+};
+
+// One image handle: a frame of a sheet.
+struct SdlFrame {
+    int sheet = 0;
+    SDL_Rect source{}; // pixels of the sheet
+};
+
+// One loaded sound: its decoded samples and the mixer channels reserved for it (the number
+// of plays it can overlap).
+struct SdlSound {
+    SdlPtr<Mix_Chunk> chunk;
+    int firstChannel = 0;
+    int channelCount = 0;
+    int nextPlayVolume = -1;     // mixer volume 0..128 for the next play only; -1: none
+    int volume = MIX_MAX_VOLUME; // mixer volume 0..128 of every other play
+};
+
+// A string rendered once in white; colour comes from the texture's colour modulation.
+struct SdlText {
+    SdlPtr<SDL_Texture> texture;
+    int width = 0;
+    int height = 0;
+};
+
+struct SdlKit::State {
+    explicit State(SdlKitOptions opts) : options(std::move(opts)) {}
+
+    SdlKitOptions options;
+
+    // ---- Configuration (applied by Init) ----
+    std::string caption;
+    bool windowed = true;
+    bool hardware = true;
+    bool waitVSync = true;
+    bool logOutput = false;
+    int screenWidth = 640;
+    int screenHeight = 480;
+    bool positionSet = false;
+    int positionX = 0;
+    int positionY = 0;
+    int adapter = 0;
+
+    // ---- Life cycle ----
+    bool initialised = false;
+    Uint32 subsystems = 0; // SDL subsystems this kit initialised
+    bool ttfStarted = false;
+    bool quitRequested = false;
+
+    // ---- Surfaces ----
+    SdlPtr<SDL_Window> window;
+    SdlPtr<SDL_Surface> offscreen; // headless: the back buffer itself
+    SdlPtr<SDL_Renderer> renderer;
+    SdlPtr<SDL_Texture> backBuffer; // windowed: a screenWidth x screenHeight render target
+
+    // ---- Clock ----
+    std::uint32_t simulatedMs = 0; // headless
+
+    // ---- Draw state ----
+    std::uint8_t keyR = 255, keyG = 0, keyB = 255;
+    std::uint8_t brightR = 255, brightG = 255, brightB = 255;
+    int blendMode = BlendNone;
+    int blendParameter = 255;
+
+    // ---- Images and text ----
+    std::vector<std::unique_ptr<SdlSheet>> sheets;
+    std::vector<SdlFrame> frames;
+    SdlPtr<TTF_Font> font;
+    LruCache<std::string, SdlText> textCache{256};
+
+    // ---- Sound ----
+    bool mixerOpen = false;
+    std::string audioDriver;
+    int channelsReserved = 0;
+    std::vector<SdlSound> sounds;
+    std::vector<SdlPtr<Mix_Music>> music;
+
+    // ---- Input ----
+    SdlPtr<SDL_GameController> controller;
+    SdlPtr<SDL_Joystick> joystick; // used only when no game controller is attached
+
+    Random random;
+
+    // Diagnostics go to stderr only when the log output is on.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- Shared by the SdlKit*.cpp files ----
+    // Keeps a decoded ARGB8888 picture as a new sheet and makes `total` frames of it, row by
+    // row, filling handles[0..total-1]. -1 (nothing kept) when the grid does not fit.
+    int AddSheet(SdlPtr<SDL_Surface> pixels, int total, int columns, int rows, int width, int height, int* handles);
+    // The texture for drawing a frame with the given transparency flag (made on first use).
+    SDL_Texture* TextureFor(const SdlFrame& frame, bool trans);
+    // Sets colour mod (brightness), alpha mod and blend mode on `texture` for the next copy.
+    void PrepareTexture(SDL_Texture* texture);
+    // Sets the renderer's draw colour (multiplied by brightness) and blend mode for shapes.
+    void PrepareShapeColor(Color color);
+    // The SDL vertex colour of a shape colour (brightness and blend alpha applied).
+    SDL_Color ShapeVertexColor(Color color) const;
+    SDL_BlendMode ShapeBlendMode() const;
+    std::uint8_t SourceAlpha() const;
+    const SdlFrame* Frame(int handle) const;
+    // Draws a frame scaled and rotated (radians) about its point (pivotX, pivotY), which is
+    // placed at (x, y); `flip` mirrors it horizontally.
+    void CopyRotated(const SdlFrame& frame, bool trans, int x, int y, double pivotX, double pivotY, double scale,
+                     double angle, bool flip);
+    // Frees every texture made from sheets or text (before the renderer goes).
+    void ReleaseTextures();
+    // The loaded sound of `handle`; nullptr when there is none or no mixer.
+    SdlSound* Sound(int handle);
+    void CloseAudio();
+    void OpenController();
+};
+
+} // namespace Platform
