@@ -3,7 +3,7 @@
 #include "framework/Settings.h"
 #include "framework/Trace.h"
 #include "platform/Kit.h"
-#include "scene/Placeholder.h"
+#include "scene/LoadResource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -152,7 +152,7 @@ std::int32_t Application::InitLibrary() {
     if (firstSceneFactory) {
         scene.reset(firstSceneFactory());
     } else {
-        scene.reset(new (std::nothrow) Scene::Placeholder());
+        scene.reset(new (std::nothrow) Scene::LoadResource());
     }
     if (scene) {
         TraceEvent("scene").Str("name", scene->SceneName());

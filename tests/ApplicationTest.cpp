@@ -216,11 +216,12 @@ TEST_F(FrameworkFixture, InitLibraryStartsTheKitAndCreatesTimerInputAndFirstScen
     EXPECT_EQ(trace, (std::vector<std::string>{"{\"frame\":0,\"event\":\"scene\",\"name\":\"First\"}"}));
 }
 
-TEST_F(FrameworkFixture, DefaultFirstSceneIsCreatedAndTraced) {
+TEST_F(FrameworkFixture, FirstSceneIsTheLoadingScreen) {
     Start();
     ASSERT_TRUE(app.scene);
-    ASSERT_EQ(trace.size(), 2u);
-    EXPECT_EQ(trace[1], std::string("{\"frame\":0,\"event\":\"scene\",\"name\":\"") + app.scene->SceneName() + "\"}");
+    EXPECT_STREQ(app.scene->SceneName(), "LoadResource");
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "{\"frame\":0,\"event\":\"scene\",\"name\":\"LoadResource\"}"),
+              trace.end());
 }
 
 // Run on an application whose start-up step fails.
