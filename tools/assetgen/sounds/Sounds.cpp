@@ -1,8 +1,71 @@
 #include "sounds/Sounds.h"
 
+#include "sounds/Dsp.h"
+#include "sounds/Effects.h"
+#include "sounds/Mp3File.h"
+#include "sounds/Pieces.h"
+#include "sounds/WavFile.h"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+
 namespace assetgen {
 
-bool WriteSounds(const std::filesystem::path&) {
+namespace {
+
+// Music peaks stay 3 dB under full scale, which leaves room for the encoder's small overshoots.
+constexpr double kMusicPeakDb = -3.0;
+// Edge fades on the loop: inaudible when the decoder joins the loop gaplessly, and they keep a decoder that
+// does not (one that leaves the encoder's padding in) from clicking at the join.
+constexpr double kLoopFadeSeconds = 0.003;
+
+bool WritePiece(const std::filesystem::path& path, const music::Song& song) {
+    std::vector<float> left;
+    std::vector<float> right;
+    song.Render(left, right);
+    float peak = std::max(dsp::Peak(left), dsp::Peak(right));
+    if (peak <= 0.0f) {
+        std::fprintf(stderr, "assetgen: %s is silent\n", path.string().c_str());
+        return false;
+    }
+    const float scale = static_cast<float>(dsp::DbToGain(kMusicPeakDb)) / peak;
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] *= scale;
+        right[i] *= scale;
+    }
+    const int fade = dsp::SecondsToSamples(kLoopFadeSeconds);
+    dsp::FadeEdges(left, fade, fade);
+    dsp::FadeEdges(right, fade, fade);
+    return WriteMp3File(path, left, right);
+}
+
+} // namespace
+
+bool WriteSounds(const std::filesystem::path& dir) {
+    try {
+        const std::pair<const char*, std::function<music::Song()>> pieces[] = {
+            {"furusato1.mp3", music::Furusato1},
+            {"furusato2.mp3", music::Furusato2},
+            {"barado.mp3", music::Barado},
+            {"moon.mp3", music::Moon},
+        };
+        for (const auto& [file, make] : pieces) {
+            if (!WritePiece(dir / file, make())) {
+                return false;
+            }
+        }
+        for (const effects::Effect& effect : effects::MakeEffects()) {
+            if (!WriteWavFile(dir / effect.file, effect.samples, dsp::kSampleRate)) {
+                return false;
+            }
+        }
+    } catch (const std::exception& e) {
+        // A slip in a note list or recipe: name it rather than write a broken file.
+        std::fprintf(stderr, "assetgen: sounds: %s\n", e.what());
+        return false;
+    }
     return true;
 }
 

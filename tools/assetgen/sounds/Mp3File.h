@@ -1,0 +1,15 @@
+// Encoding stereo music to MP3 with LAME.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace assetgen {
+
+// Encodes the two channels (-1..1, equal length, kSampleRate) as a VBR joint-stereo MPEG-1 layer III file.
+// The first frame carries LAME's Info/Xing tag with the encoder delay and padding, so a gapless decoder
+// returns exactly the samples given, which lets the game loop the piece without a gap.
+// False (with a message on stderr) when encoding or writing fails.
+bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& left, const std::vector<float>& right);
+
+} // namespace assetgen
