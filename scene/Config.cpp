@@ -1,0 +1,189 @@
+#include "scene/Config.h"
+
+#include "framework/Application.h"
+#include "framework/Settings.h"
+#include "platform/Kit.h"
+#include "resource/Catalogue.h"
+#include "scene/Title.h"
+
+#include <algorithm>
+#include <new>
+
+namespace Scene {
+
+namespace {
+
+// Fade-out level set by an exit row and its fall per update: the title comes in the 17th update.
+constexpr std::int32_t FadeStart = 256;
+constexpr std::int32_t FadeStep = 16;
+constexpr std::int32_t FadeInFrames = 32;
+
+constexpr const char* RowLabels[Config::RowCount] = {
+    "背景音", "効果音", "画面構成（再起動後に有効）", "決定", "変更せずに戻る",
+};
+
+// Options per row, left to right; a row's options end at its first null entry.
+constexpr int MaxOptions = 4;
+constexpr const char* RowOptions[Config::RowCount][MaxOptions] = {
+    {"再生", "消音", nullptr, nullptr},
+    {"再生", "消音", nullptr, nullptr},
+    {ScreenChoiceTable[0].label, ScreenChoiceTable[1].label, ScreenChoiceTable[2].label, ScreenChoiceTable[3].label},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+bool Pressed(int record) {
+    return Framework::Application::Instance().input->buttons[record].state == Framework::ButtonPressed;
+}
+
+} // namespace
+
+std::int32_t Config::ScreenChoiceFor(std::int32_t windowSize, bool fullScreen) {
+    if (windowSize == 0) {
+        return 0;
+    }
+    if (windowSize == 1) {
+        return 1;
+    }
+    return fullScreen ? 3 : 2;
+}
+
+Config::Config() {
+    const Framework::Application& app = Framework::Application::Instance();
+    bgm = app.bgmOn;
+    se = app.seOn;
+    screenChoice = ScreenChoiceFor(app.windowSize, app.fullScreen);
+    Resource::ChangeBgm(&Resource::barado_mp3);
+}
+
+Framework::SceneBase* Config::Update() {
+    Framework::SceneBase* next = this;
+
+    if (!closing) {
+        if (Pressed(Framework::ButtonUp)) {
+            Resource::PlaySe(Resource::on10_wav);
+            cursor -= 1;
+        } else if (Pressed(Framework::ButtonDown)) {
+            Resource::PlaySe(Resource::on10_wav);
+            cursor += 1;
+        }
+        if (cursor < 0) {
+            cursor = RowCount - 1;
+        } else if (cursor >= RowCount) {
+            cursor = 0;
+        }
+
+        // Left picks the left option ("on" for the switches), Right the right one. The sound
+        // plays even when the value does not change, as feedback that the key was read.
+        if (Pressed(Framework::ButtonLeft)) {
+            Resource::PlaySe(Resource::on03_wav);
+            if (cursor == RowBgm) {
+                bgm = true;
+            } else if (cursor == RowSe) {
+                se = true;
+            } else if (cursor == RowScreen) {
+                screenChoice -= 1;
+            }
+        } else if (Pressed(Framework::ButtonRight)) {
+            Resource::PlaySe(Resource::on03_wav);
+            if (cursor == RowBgm) {
+                bgm = false;
+            } else if (cursor == RowSe) {
+                se = false;
+            } else if (cursor == RowScreen) {
+                screenChoice += 1;
+            }
+        }
+        screenChoice = std::clamp(screenChoice, 0, ScreenChoiceCount - 1);
+
+        if (Pressed(Framework::Button1)) {
+            if (cursor == RowConfirm) {
+                // The sound starts before the writers run, so it plays even when effects are
+                // being switched off; music switched off stops at once.
+                Resource::PlaySe(Resource::on03_wav);
+                if (!bgm) {
+                    Resource::ChangeBgm(nullptr);
+                }
+                closing = true;
+                fade = FadeStart;
+                const ScreenChoice& choice = ScreenChoiceTable[screenChoice];
+                Framework::SaveBgm(bgm);
+                Framework::SaveSe(se);
+                Framework::SaveWindowSize(choice.windowSize);
+                Framework::SaveFullScreen(choice.fullScreen != 0);
+            } else if (cursor == RowBack) {
+                Resource::PlaySe(Resource::on03_wav);
+                closing = true;
+                fade = FadeStart;
+            }
+        }
+    }
+
+    if (closing) {
+        if (fade <= 0) {
+            next = new (std::nothrow) Title();
+        }
+        fade -= FadeStep;
+    }
+
+    // Escape leaves without storing anything, also during the fade-out.
+    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+        next = new (std::nothrow) Title();
+    }
+    return next;
+}
+
+void Config::Draw() {
+    Platform::Kit& kit = Platform::GetKit();
+    const Framework::Application& app = Framework::Application::Instance();
+    const std::int32_t W = app.screenWidth;
+    const std::int32_t H = app.screenHeight;
+    const std::int32_t f = frame;
+
+    kit.SetDrawBright(255, 255, 255);
+    kit.SetDrawBlendMode(Platform::BlendNone, 255);
+    kit.DrawRotatedImage(W / 2, H / 2, 2.0, 0.0, Resource::backcfg[0].handle, true, false);
+
+    const Platform::Color red = kit.GetColor(255, 0, 0);
+    const Platform::Color lightGrey = kit.GetColor(223, 223, 223);
+    for (std::int32_t row = 0; row < RowCount; ++row) {
+        Platform::DrawFormatText(W / 2 - 192, H / 2 - 160 + rowOffsets[row], row == cursor ? red : lightGrey, "%s",
+                                 RowLabels[row]);
+    }
+
+    // Options sit 24 pixels below their label, in columns 80 pixels apart.
+    const Platform::Color white = kit.GetColor(255, 255, 255);
+    const Platform::Color grey = kit.GetColor(127, 127, 127);
+    const std::int32_t highlighted[3] = {bgm ? 0 : 1, se ? 0 : 1, screenChoice};
+    for (std::int32_t row = 0; row <= RowScreen; ++row) {
+        for (int column = 0; column < MaxOptions && RowOptions[row][column] != nullptr; ++column) {
+            Platform::DrawFormatText(W / 2 - 160 + 80 * column, H / 2 - 136 + rowOffsets[row],
+                                     column == highlighted[row] ? white : grey, "%s", RowOptions[row][column]);
+        }
+    }
+
+    const std::int32_t target = rowOffsets[cursor];
+    if (barY < target) {
+        barY += 16;
+    } else if (barY > target) {
+        barY -= 16;
+    }
+
+    const int starX = W / 2 - 216;
+    const int starY = H / 2 - 152 + barY;
+    kit.SetDrawBlendMode(Platform::BlendAdd, 128);
+    kit.DrawRotatedImage(starX, starY, 1.0, f * 0.02, Resource::star[0].handle, false, false);
+    kit.SetDrawBlendMode(Platform::BlendAdd, 256);
+    kit.DrawRotatedImage(starX, starY, 0.5, f * 0.02, Resource::star[0].handle, false, false);
+
+    const Platform::Color black = kit.GetColor(0, 0, 0);
+    if (f < FadeInFrames) {
+        kit.SetDrawBlendMode(Platform::BlendAlpha, (FadeInFrames - f) * 8);
+        kit.DrawBox(0, 0, W, H, black, true);
+    } else if (closing) {
+        kit.SetDrawBlendMode(Platform::BlendAlpha, 256 - fade);
+        kit.DrawBox(0, 0, W, H, black, true);
+    }
+}
+
+} // namespace Scene

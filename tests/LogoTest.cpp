@@ -1,0 +1,338 @@
+#include "scene/Logo.h"
+
+#include "ScreenFixture.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The fake kit with scripted random draws: queued values first, then `fallback` (clamped to
+// the asked maximum). Every draw's maximum is noted.
+class ScriptedRandomKit : public Platform::FakeKit {
+public:
+    int GetRandom(int max) override {
+        maxima.push_back(max);
+        int value = fallback;
+        if (!queued.empty()) {
+            value = queued.front();
+            queued.pop_front();
+        }
+        return std::min(value, max);
+    }
+
+    std::deque<int> queued;
+    int fallback = 1;
+    std::vector<int> maxima;
+};
+
+using Scene::Logo;
+
+constexpr std::int32_t Button1 = Platform::BitButton1;
+constexpr std::int32_t Escape = Platform::BitEscape;
+
+class LogoTest : public ScreenTest::ScreenFixtureOf<ScriptedRandomKit> {
+protected:
+    void Use640x480() {
+        Framework::Application::Instance().screenWidth = 640;
+        Framework::Application::Instance().screenHeight = 480;
+    }
+
+    static std::vector<b2Vec2> Positions(const Logo& logo) {
+        std::vector<b2Vec2> out;
+        for (b2Body* tile : logo.tiles) {
+            out.push_back(tile->GetPosition());
+        }
+        out.push_back(logo.ball->GetPosition());
+        return out;
+    }
+};
+
+// ---- Random draws and what they build -----------------------------------------------------------
+
+TEST_F(LogoTest, DrawsItsRandomNumbersInAFixedOrder) {
+    Logo logo;
+    std::vector<int> expected = {10, 10, 10, 10, 255, 128, 64, 10, 10, 255};
+    for (int tile = 0; tile < Logo::TileCount; ++tile) {
+        expected.insert(expected.end(), {4, 4, 6, 6});
+    }
+    EXPECT_EQ(kit.maxima, expected);
+}
+
+struct WorldCase {
+    const char* name;
+    std::vector<int> draws; // r1..r10, then the first tile's p1, p2, q1, q2
+    float gx;
+    float gy;
+    float ballX; // metres, 512x384
+    float ballDensity;
+    float tileDensity;
+    float tileRestitution;
+    float tileFriction;
+};
+
+class LogoWorldTest : public LogoTest, public ::testing::WithParamInterface<WorldCase> {};
+
+TEST_P(LogoWorldTest, BuildsTheWorldFromTheDraws) {
+    const WorldCase& c = GetParam();
+    kit.queued.assign(c.draws.begin(), c.draws.end());
+    Logo logo;
+
+    const b2Vec2 gravity = logo.world->GetGravity();
+    EXPECT_FLOAT_EQ(gravity.x, c.gx);
+    EXPECT_FLOAT_EQ(gravity.y, c.gy);
+
+    EXPECT_FLOAT_EQ(logo.ball->GetPosition().x, c.ballX);
+    EXPECT_FLOAT_EQ(logo.ball->GetPosition().y, -3.0f);
+    EXPECT_EQ(logo.ball->GetType(), b2_dynamicBody);
+    EXPECT_FLOAT_EQ(logo.ball->GetFixtureList()->GetDensity(), c.ballDensity);
+
+    const b2Fixture* tile = logo.tiles[0]->GetFixtureList();
+    EXPECT_FLOAT_EQ(tile->GetDensity(), c.tileDensity);
+    EXPECT_FLOAT_EQ(tile->GetRestitution(), c.tileRestitution);
+    EXPECT_FLOAT_EQ(tile->GetFriction(), c.tileFriction);
+    EXPECT_EQ(logo.tiles[0]->GetType(), b2_dynamicBody);
+    EXPECT_EQ(logo.fade, 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogoWorldTest,
+    ::testing::Values(
+        // (W + H) / 2 - 64 = 384 pixels: the ball sits r6 + r7 pixels further right.
+        WorldCase{"Lowest", {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, -2.0f, 15.0f, 38.4f, 10.0f, 0.1f, 1.0f, 0.0f},
+        WorldCase{"Highest",
+                  {10, 10, 10, 10, 255, 128, 64, 10, 10, 255, 4, 4, 6, 6},
+                  2.0f,
+                  35.0f,
+                  57.6f,
+                  210.0f,
+                  0.1f,
+                  0.2f,
+                  1.2f},
+        WorldCase{"Upward", {5, 5, 3, 2, 0, 6, 10, 1, 2, 7, 1, 2, 3, 4}, 0.0f, -20.0f, 40.0f, 40.0f, 0.1f, 0.7f, 0.7f},
+        WorldCase{
+            "HeavyTiles", {3, 4, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -0.6f, 15.0f, 38.4f, 10.0f, 1000.0f, 1.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogoTest, StaticBodiesAndTheRigidLine) {
+    Logo logo;
+    EXPECT_EQ(logo.ground->GetType(), b2_staticBody);
+    EXPECT_EQ(logo.anchor->GetType(), b2_staticBody);
+    EXPECT_EQ(logo.world->GetJointList(), logo.line);
+    EXPECT_EQ(logo.line->GetBodyA(), logo.anchor);
+    EXPECT_EQ(logo.line->GetBodyB(), logo.ball);
+    const b2Vec2 anchorB = logo.line->GetAnchorB();
+    EXPECT_FLOAT_EQ(anchorB.x, logo.ball->GetPosition().x);
+    EXPECT_FLOAT_EQ(anchorB.y, -5.0f) << "2 m above the ball's centre";
+    EXPECT_FLOAT_EQ(logo.line->GetMinLength(), logo.line->GetMaxLength()) << "a rigid rod";
+}
+
+// ---- Timing -------------------------------------------------------------------------------------
+
+TEST_F(LogoTest, NothingMovesBeforeFrame241) {
+    for (int draw : {1, 0}) { // downward and upward gravity
+        SCOPED_TRACE(draw);
+        kit.queued.assign({5, 5, 5, 5, draw});
+        Logo logo;
+        const auto start = Positions(logo);
+        RunTo(logo, 241);
+        EXPECT_FALSE(logo.closing);
+        EXPECT_EQ(logo.fade, 512);
+        const auto held = Positions(logo);
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            EXPECT_EQ(held[i].x, start[i].x) << i;
+            EXPECT_EQ(held[i].y, start[i].y) << i;
+        }
+
+        ASSERT_EQ(Frame(logo), &logo); // frame 241: released, first step
+        EXPECT_TRUE(logo.closing);
+        EXPECT_EQ(logo.fade, 511);
+        const float ballMoved = logo.ball->GetPosition().y - start.back().y;
+        // The ball falls with the gravity: down the screen, or up with the upward draw.
+        EXPECT_EQ(ballMoved > 0.0f, draw != 0);
+        EXPECT_NE(ballMoved, 0.0f);
+    }
+}
+
+TEST_F(LogoTest, UpwardGravityCarriesTheTilesOffTheTopAndFreezesThem) {
+    kit.queued.assign({5, 5, 10, 10, 0}); // gx = 0, gy = -35
+    Logo logo;
+    const float startY = logo.tiles[0]->GetPosition().y;
+    RunTo(logo, 241 + 300);
+    int frozen = 0;
+    for (b2Body* tile : logo.tiles) {
+        const b2Vec2 p = tile->GetPosition();
+        EXPECT_LT(p.y, startY);
+        // A tile wholly beyond an edge of the world box (+-100 m) stops where it crossed it.
+        const float beyond = std::max(std::fabs(p.x), std::fabs(p.y));
+        if (!tile->IsEnabled()) {
+            ++frozen;
+            EXPECT_GT(beyond, 100.0f);
+            EXPECT_LT(beyond, 106.0f);
+            EXPECT_EQ(tile->GetLinearVelocity().Length(), 0.0f);
+        } else {
+            EXPECT_LT(beyond, 102.0f);
+        }
+    }
+    EXPECT_GT(frozen, 0);
+}
+
+TEST_F(LogoTest, FadeRunsOutThenTheTitleComes) {
+    Logo logo;
+    Framework::SceneBase* next = &logo;
+    std::int32_t zeroAt = -1;
+    while (next == &logo && logo.frame < 2000) {
+        const std::int32_t f = logo.frame;
+        next = Frame(logo);
+        if (zeroAt < 0 && logo.fade == 0) {
+            zeroAt = f;
+        }
+    }
+    auto owned = Adopt(next, logo);
+    EXPECT_EQ(zeroAt, 752);
+    EXPECT_EQ(logo.frame - 1, 753) << "the update after the fade ran out";
+    ASSERT_NE(owned, nullptr);
+    EXPECT_STREQ(owned->SceneName(), "Title");
+}
+
+TEST_F(LogoTest, Button1AndEscape) {
+    struct Case {
+        const char* name;
+        std::int32_t heldBefore; // bits already down in the frame before the scene's first
+        std::int32_t atFrame;
+        std::int32_t bits;
+        const char* next; // nullptr: the program ends; "" : stays
+    };
+    const Case cases[] = {
+        {"button 1 in the first update", 0, 0, Button1, "Title"},
+        {"button 1 during the collapse", 0, 300, Button1, "Title"},
+        {"button 1 held from before does not skip", Button1, 0, Button1, ""},
+        {"escape while showing", 0, 10, Escape, nullptr},
+        {"escape during the collapse", 0, 300, Escape, nullptr},
+        {"button 1 wins over escape", 0, 300, Escape | Button1, "Title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& app = Framework::Application::Instance();
+        app.input = std::make_unique<Framework::InputControl>();
+        app.input->Update(c.heldBefore);
+        Logo logo;
+        RunTo(logo, c.atFrame);
+        kit.ClearCalls();
+        Framework::SceneBase* next = Frame(logo, c.bits);
+        if (c.next != nullptr && c.next[0] == '\0') {
+            EXPECT_EQ(next, &logo);
+            continue;
+        }
+        auto owned = Adopt(next, logo);
+        if (c.next == nullptr) {
+            EXPECT_EQ(next, nullptr);
+        } else {
+            ASSERT_NE(owned, nullptr);
+            EXPECT_STREQ(owned->SceneName(), c.next);
+        }
+        if (c.atFrame == 0) {
+            // The leaving frame is still drawn, at brightness 0.
+            const auto bright = kit.CallsOf("SetDrawBright");
+            ASSERT_FALSE(bright.empty());
+            EXPECT_EQ(bright[0].ints, (std::vector<long long>{0, 0, 0}));
+        }
+    }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+struct LayoutCase {
+    std::int32_t width;
+    std::int32_t height;
+    int pictureLeft;
+    int pictureTop;
+    int groundTop;
+};
+
+class LogoLayoutTest : public LogoTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LogoLayoutTest, PictureTilesAndGroundLineUp) {
+    const LayoutCase& c = GetParam();
+    Framework::Application::Instance().screenWidth = c.width;
+    Framework::Application::Instance().screenHeight = c.height;
+    Logo logo;
+
+    const b2Body* ground = logo.ground;
+    b2AABB box;
+    ground->GetFixtureList()->GetShape()->ComputeAABB(&box, ground->GetTransform(), 0);
+    EXPECT_NEAR(box.lowerBound.y * 10.0f, static_cast<float>(c.groundTop), 0.2f);
+    EXPECT_NEAR(box.lowerBound.x, 0.0f, 0.1f);
+    EXPECT_NEAR(box.upperBound.x * 10.0f, static_cast<float>(c.width), 0.2f);
+
+    RunTo(logo, 100);
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(logo), &logo);
+    const auto boxes = kit.CallsOf("DrawBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].ints, (std::vector<long long>{0, 0, c.width, c.height, 0xFFFFFF, 1}));
+    EXPECT_EQ(boxes[1].ints, (std::vector<long long>{c.pictureLeft, c.pictureTop, c.pictureLeft + 192,
+                                                     c.pictureTop + 256, 0xDFDFDF, 1}));
+
+    // Held tiles are drawn edge to edge over the grey place, on their bodies' starting points.
+    for (int k = 0; k < Logo::TileCount; ++k) {
+        SCOPED_TRACE(k);
+        const auto draws = RotatedDrawsOf(Resource::logo[k].handle);
+        ASSERT_EQ(draws.size(), 1u);
+        const int x = c.pictureLeft + 32 * (k % 6) + 16;
+        const int y = c.pictureTop + 32 * (k / 6) + 16;
+        EXPECT_EQ(draws[0].ints[0], x);
+        EXPECT_EQ(draws[0].ints[1], y);
+        EXPECT_EQ(draws[0].reals[1], 0.0);
+        const b2Vec2 p = logo.tiles[k]->GetPosition();
+        EXPECT_EQ(static_cast<int>(p.x * 10.0f), x);
+        EXPECT_EQ(static_cast<int>(p.y * 10.0f), y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LogoLayoutTest,
+                         ::testing::Values(LayoutCase{640, 480, 224, 112, 368}, LayoutCase{512, 384, 160, 64, 320},
+                                           LayoutCase{640, 384, 224, 64, 320}));
+
+TEST_F(LogoTest, ReleasedTilesFollowTheirBodiesAndTheLineReachesTheHook) {
+    Use640x480();
+    Framework::Application::Instance().debugInfo = true;
+    Logo logo;
+    RunTo(logo, 300);
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(logo), &logo);
+
+    for (int k : {0, 17, 47}) {
+        SCOPED_TRACE(k);
+        const auto draws = RotatedDrawsOf(Resource::logo[k].handle);
+        ASSERT_EQ(draws.size(), 1u);
+        const b2Vec2 p = logo.tiles[k]->GetPosition();
+        EXPECT_EQ(draws[0].ints[0], static_cast<int>(p.x * 10.0f));
+        EXPECT_EQ(draws[0].ints[1], static_cast<int>(p.y * 10.0f));
+        EXPECT_FLOAT_EQ(static_cast<float>(draws[0].reals[1]), logo.tiles[k]->GetAngle());
+    }
+    const auto hook = RotatedDrawsOf(Resource::fishhook[0].handle);
+    ASSERT_EQ(hook.size(), 1u);
+    const b2Vec2 end = logo.line->GetAnchorB();
+    EXPECT_EQ(hook[0].ints[0], static_cast<int>(end.x * 10.0f));
+    EXPECT_EQ(hook[0].ints[1], static_cast<int>(end.y * 10.0f));
+    EXPECT_EQ(hook[0].ints[3], 1) << "the hook is drawn with transparency";
+    const auto lines = kit.CallsOf("DrawLine");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].ints[2], hook[0].ints[0]);
+    EXPECT_EQ(lines[0].ints[3], hook[0].ints[1]);
+    EXPECT_EQ(lines[0].ints[5], 2);
+    // Debug outlines: one rotated box per tile, and the ball's circle.
+    EXPECT_EQ(kit.CountOf("DrawCircle"), 1);
+    // The line keeps its length: it is a rigid rod.
+    const b2Vec2 a = logo.line->GetAnchorA();
+    EXPECT_NEAR((end - a).Length(), logo.line->GetLength(), 0.05f);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Shared set-up of the menu-screen tests: a recording fake kit, the application object with a
+// fresh input state and a scratch settings file, image sets with sizes, sounds with handles,
+// no current music, and the trace captured as lines.
+#pragma once
+
+#include "framework/Application.h"
+#include "framework/InputControl.h"
+#include "framework/SceneBase.h"
+#include "framework/Trace.h"
+#include "platform/FakeKit.h"
+#include "resource/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ScreenTest {
+
+// The value of `"key":"..."` in a trace line, or "" when absent.
+inline std::string TraceField(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":\"";
+    const std::size_t start = line.find(marker);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = start + marker.size();
+    const std::size_t end = line.find('"', from);
+    return line.substr(from, end - from);
+}
+
+template <typename Kit = Platform::FakeKit> class ScreenFixtureOf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SetKit(&kit);
+        Framework::Application& app = Framework::Application::Instance();
+        app.Reset();
+        app.screenWidth = 512;
+        app.screenHeight = 384;
+        app.halfDraw = false;
+        app.frameCount = 0;
+        app.highScore = 0;
+        app.maniacUnlocked = false;
+        app.saintUnlocked = false;
+        app.bgmOn = true;
+        app.seOn = true;
+        app.windowSize = 2;
+        app.fullScreen = false;
+        app.debugInfo = false;
+        app.useSettingsFile = true;
+        app.input = std::make_unique<Framework::InputControl>();
+
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        settingsDir_ = std::filesystem::path(WADAMOKU_TEST_TMP) / "screens" / name;
+        std::filesystem::remove_all(settingsDir_);
+        std::filesystem::create_directories(settingsDir_);
+        settingsFile = settingsDir_ / "Game.ini";
+        app.options.settingsFile = settingsFile.string();
+
+        FillImages(Resource::logo, 48, 32, 32);
+        FillImages(Resource::title1, 1, 512, 256);
+        FillImages(Resource::title2, 1, 512, 512);
+        FillImages(Resource::title3, 1, 512, 128);
+        FillImages(Resource::titlemenu1, 8, 128, 64);
+        FillImages(Resource::titlemenu2, 2, 64, 64);
+        FillImages(Resource::backcfg, 1, 512, 256);
+        FillImages(Resource::fish, 64, 32, 32);
+        FillImages(Resource::fishhook, 1, 64, 64);
+        FillImages(Resource::ascii8, 128, 8, 8);
+        FillImages(Resource::star, 1, 64, 64);
+
+        int handle = 900;
+        for (Resource::SoundEntry* entry : Sounds()) {
+            entry->handle = handle++;
+            entry->kind = Resource::SoundKindSound;
+        }
+        Resource::ResetBgm();
+        Framework::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+    }
+
+    void TearDown() override {
+        Framework::SetTraceSink({});
+        Resource::ResetBgm();
+        for (Resource::SoundEntry* entry : Sounds()) {
+            *entry = Resource::SoundEntry{};
+        }
+        for (auto& [frames, count] : filled_) {
+            for (int i = 0; i < count; ++i) {
+                frames[i] = Resource::ImageFrame{};
+            }
+        }
+        Framework::Application& app = Framework::Application::Instance();
+        app.options.settingsFile.clear();
+        app.Reset();
+        Platform::SetKit(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(settingsDir_, ignored);
+    }
+
+    // Runs one frame of `scene` with the kit reporting `bits`, as the main loop does.
+    Framework::SceneBase* Frame(Framework::SceneBase& scene, std::int32_t bits = 0) {
+        kit.buttonBits = bits;
+        Framework::SceneBase* next = scene.RunFrame();
+        Framework::Application::Instance().frameCount += 1;
+        return next;
+    }
+
+    // Runs frames without input until `scene.frame` reaches `frame`; every one must stay.
+    void RunTo(Framework::SceneBase& scene, std::int32_t frame) {
+        while (scene.frame < frame) {
+            ASSERT_EQ(Frame(scene), &scene) << "left early in frame " << scene.frame;
+        }
+    }
+
+    // Takes ownership of a successor returned by Update (nullptr or the scene itself: none).
+    static std::unique_ptr<Framework::SceneBase> Adopt(Framework::SceneBase* next, const Framework::SceneBase& from) {
+        if (next == &from) {
+            return nullptr;
+        }
+        return std::unique_ptr<Framework::SceneBase>(next);
+    }
+
+    // Names of the sound effects started since the last ClearTrace, in order.
+    std::vector<std::string> Effects() const { return Names("se"); }
+    // Names of the music changes ("" for none) since the last ClearTrace, in order.
+    std::vector<std::string> MusicChanges() const { return Names("bgm"); }
+
+    std::vector<std::string> Events(const std::string& event) const {
+        std::vector<std::string> out;
+        for (const std::string& line : trace) {
+            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+
+    void ClearTrace() { trace.clear(); }
+
+    // DrawText calls whose text equals `text`.
+    std::vector<Platform::FakeCall> TextsEqual(const std::string& text) const {
+        std::vector<Platform::FakeCall> out;
+        for (const Platform::FakeCall& call : kit.CallsOf("DrawText")) {
+            if (call.text == text) {
+                out.push_back(call);
+            }
+        }
+        return out;
+    }
+
+    // DrawRotatedImage calls of image `handle`.
+    std::vector<Platform::FakeCall> RotatedDrawsOf(int handle) const {
+        std::vector<Platform::FakeCall> out;
+        for (const Platform::FakeCall& call : kit.CallsOf("DrawRotatedImage")) {
+            if (call.ints.size() >= 3 && call.ints[2] == handle) {
+                out.push_back(call);
+            }
+        }
+        return out;
+    }
+
+    Kit kit;
+    std::vector<std::string> trace;
+    std::filesystem::path settingsFile;
+
+private:
+    std::vector<std::string> Names(const std::string& event) const {
+        std::vector<std::string> out;
+        for (const std::string& line : Events(event)) {
+            out.push_back(TraceField(line, "name"));
+        }
+        return out;
+    }
+
+    static std::vector<Resource::SoundEntry*> Sounds() {
+        return {&Resource::barado_mp3, &Resource::moon_mp3,    &Resource::on03_wav,
+                &Resource::on10_wav,   &Resource::buble03_wav, &Resource::furusato1_mp3};
+    }
+
+    void FillImages(Resource::ImageFrame* frames, int count, int width, int height) {
+        for (int i = 0; i < count; ++i) {
+            frames[i].handle = kit.AddImage(width, height);
+            frames[i].width = width;
+            frames[i].height = height;
+        }
+        filled_.emplace_back(frames, count);
+    }
+
+    std::vector<std::pair<Resource::ImageFrame*, int>> filled_;
+    std::filesystem::path settingsDir_;
+};
+
+using ScreenFixture = ScreenFixtureOf<>;
+
+} // namespace ScreenTest
