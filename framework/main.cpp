@@ -1,5 +1,53 @@
+// The game program: reads the automation options, starts the kit and runs the application.
+// Exit codes: 0 after an orderly end, -1 after a start-up failure, 2 for a bad command line or
+// an automation file that cannot be used (reported before any window opens).
 #include "framework/Application.h"
+#include "framework/Automation.h"
+#include "framework/CommandLine.h"
+#include "framework/Trace.h"
+#include "platform/SdlKit.h"
 
-int main() {
-    return Framework::Application::Instance().Run();
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using Framework::CommandLine;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Framework::LaunchOptions options;
+    std::string error;
+    switch (CommandLine::Parse(args, options, error)) {
+    case CommandLine::Outcome::Help:
+        std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+    case CommandLine::Outcome::Error:
+        std::fprintf(stderr, "wadamoku: %s (see --help)\n", error.c_str());
+        return 2;
+    case CommandLine::Outcome::Run:
+        break;
+    }
+
+    Framework::Automation automation;
+    if (!automation.Prepare(options, error)) {
+        std::fprintf(stderr, "wadamoku: %s\n", error.c_str());
+        return 2;
+    }
+
+    // A function-local static made before the application object, so that it is destroyed after
+    // it: scenes deleted with the application at exit may still reach the (shut down) kit.
+    Platform::SdlKitOptions kitOptions;
+    kitOptions.headless = options.headless;
+    // The simulated counter starts as a real one would on a machine that has been up for a while,
+    // so the first frame is due at once, as in a windowed run.
+    kitOptions.clockStart = 10'000'000;
+    static Platform::SdlKit kit(kitOptions);
+    Platform::SetKit(&kit);
+    automation.Install(kit, options.hasSeed ? options.seed : Framework::Automation::ClockSeed());
+
+    Framework::Application& app = Framework::Application::Instance();
+    app.options = options;
+    const int code = app.Run();
+    Framework::TraceEvent("exit").Int("code", code);
+    Framework::CloseTrace();
+    return code;
 }

@@ -1,0 +1,115 @@
+// Runs the built game as a child process in a directory of the test's own (with the generated
+// Resource folder linked in) and reads back what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace E2E {
+
+struct GameRun {
+    int exitCode = 0; // the child's exit status as a signed byte (-1 for 255), or -1000 when it did not exit
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class GameProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        dir_ = std::filesystem::path(WADAMOKU_BUILD_DIR) / "tests" / "e2e-tmp" / name;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::create_directory_symlink(std::filesystem::path(WADAMOKU_BUILD_DIR) / "Resource",
+                                                  dir_ / "Resource");
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    // The test's working directory.
+    const std::filesystem::path& Dir() const { return dir_; }
+
+    // Runs the game with `args` in Dir() and waits for it.
+    GameRun Run(const std::vector<std::string>& args) {
+        const auto outPath = dir_ / "stdout.txt";
+        const auto errPath = dir_ / "stderr.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0 || !std::freopen(outPath.c_str(), "w", stdout) ||
+                !std::freopen(errPath.c_str(), "w", stderr)) {
+                _exit(126);
+            }
+            std::vector<char*> argv;
+            std::string exe = WADAMOKU_EXE;
+            argv.push_back(exe.data());
+            std::vector<std::string> copies = args;
+            for (std::string& a : copies) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        GameRun run;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+            ADD_FAILURE() << "could not run " << WADAMOKU_EXE;
+            run.exitCode = -1000;
+            return run;
+        }
+        run.exitCode = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
+        run.out = ReadText(outPath);
+        run.err = ReadText(errPath);
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
+        return run;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+} // namespace E2E

@@ -1,0 +1,98 @@
+// The game program as a whole, run headless: exit codes, the trace, the command line, scripted
+// input, its record and screenshots.
+#include "GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace E2E {
+namespace {
+
+using ProgramTest = GameProcessTest;
+
+TEST_F(ProgramTest, HeadlessRunOfAFixedLengthTracesSettingsFirstAndExitLast) {
+    const GameRun run = Run({"--headless", "--frames", "120", "--trace", "t.jsonl", "--settings", "G.ini"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace.front().rfind("{\"frame\":0,\"event\":\"settings\",\"fullScreen\":false,\"windowSize\":2,", 0), 0u)
+        << trace.front();
+    EXPECT_EQ(trace[1], "{\"frame\":0,\"event\":\"scene\",\"name\":\"LoadResource\"}");
+    EXPECT_EQ(trace.back(), "{\"frame\":120,\"event\":\"exit\",\"code\":0}");
+    for (const std::string& line : trace) {
+        EXPECT_EQ(line.rfind("{\"frame\":", 0), 0u) << line;
+        EXPECT_EQ(line.back(), '}') << line;
+    }
+}
+
+TEST_F(ProgramTest, BadCommandLinesEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
+    WriteText(Dir() / "bad.txt", "0 0\n10 banana\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless", "--bogus"},
+        {"--headless", "--frames"},
+        {"--headless", "--frames", "ten"},
+        {"--headless", "--screenshot", "shot.png"},
+        {"--headless", "--input", "missing.txt"},
+        {"--headless", "--input", "bad.txt"},
+    };
+    for (std::vector<std::string> args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        args.insert(args.end(), {"--trace", "t.jsonl", "--settings", "G.ini"});
+        const GameRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.err.rfind("wadamoku: ", 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Dir() / "t.jsonl"));
+        EXPECT_FALSE(std::filesystem::exists(Dir() / "G.ini"));
+    }
+}
+
+TEST_F(ProgramTest, HelpPrintsTheOptions) {
+    const GameRun run = Run({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("--headless"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST_F(ProgramTest, EscapeFromTheScriptEndsInOrder) {
+    WriteText(Dir() / "escape.txt", "# hold Escape from frame 10\n0 0\n10 0x1000\n");
+    const GameRun run =
+        Run({"--headless", "--input", "escape.txt", "--trace", "t.jsonl", "--settings", "G.ini", "--frames", "600"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "{\"frame\":10,\"event\":\"exit\",\"code\":0}");
+}
+
+TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
+    WriteText(Dir() / "script.txt", "0 0\n3 0x100\n50 0\n60 0x10\n61 0\n90 0x8\n95 0\n");
+    const GameRun first = Run({"--headless", "--seed", "77", "--input", "script.txt", "--record", "rec.txt", "--trace",
+                               "first.jsonl", "--settings", "G1.ini", "--frames", "200"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string record = ReadText(Dir() / "rec.txt");
+    EXPECT_EQ(record, "# wadamoku input record: FRAME BITS\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\n");
+
+    const GameRun replay = Run({"--headless", "--seed", "77", "--input", "rec.txt", "--trace", "second.jsonl",
+                                "--settings", "G2.ini", "--frames", "200"});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(ReadText(Dir() / "first.jsonl"), ReadText(Dir() / "second.jsonl"));
+}
+
+TEST_F(ProgramTest, ScreenshotsArePngFilesOfTheSurface) {
+    const GameRun run = Run({"--headless", "--frames", "4", "--settings", "G.ini", "--screenshot", "1:one.png",
+                             "--screenshot", "3:three.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"one.png", "three.png"}) {
+        const std::string png = ReadText(Dir() / name);
+        ASSERT_GE(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+        // IHDR width and height, big-endian: 640 x 480.
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8)) << name;
+    }
+}
+
+} // namespace
+} // namespace E2E
