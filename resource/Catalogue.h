@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Resource {
 
@@ -62,6 +63,9 @@ extern SoundEntry coin06_wav;
 extern SoundEntry fall00_wav;
 extern SoundEntry alarm01_wav;
 
+// Most frames one image set may have (the loaders refuse larger grids).
+constexpr int MaxFrames = 4096;
+
 struct ImageCatalogueRow {
     ImageFrame* frames; // the image set to fill
     const char* name;   // file name without extension
@@ -82,9 +86,18 @@ constexpr int SoundCatalogueSize = 15;
 extern const ImageCatalogueRow ImageCatalogue[ImageCatalogueSize]; // in load order
 extern const SoundCatalogueRow SoundCatalogue[SoundCatalogueSize]; // in load order
 
-// Loads "Resource/image/<name>.bmp", else "<name>.img" through the kit, else the .img file
-// complemented in memory. Fills frames[0 .. columns*rows-1]. True when loaded.
+// Loads "<ResourceRoot()>/image/<name>.bmp", else "<name>.img" through the kit, else the .img
+// file read as bytes and decoded by CreateImageSetFromImg. Fills the handles of
+// frames[0 .. columns*rows-1] (sizes are the caller's business). True when loaded; on failure
+// the frames are left as they were.
 bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, int frameWidth, int frameHeight);
+// The image set from the bytes of an .img file: a bitmap file with every byte complemented,
+// whose first two bytes are replaced by the bitmap signature (so they may hold anything).
+// Fills frames[0 .. columns*rows-1] through the kit's in-memory loader with transparency on.
+// True when decoded; on failure (fewer than two bytes, an empty grid, the kit refusing the
+// picture) the frames are left as they were.
+bool CreateImageSetFromImg(ImageFrame* frames, std::vector<unsigned char> bytes, int columns, int rows, int frameWidth,
+                           int frameHeight);
 // Loads "Resource/sound/<file>"; kind 1 as a sound with three buffers at the settings' effect
 // volume, kind 2 as music. The handle, -1 on failure, 0 for another kind.
 std::int32_t LoadSoundFile(const char* file, std::int32_t kind);

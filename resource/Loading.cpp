@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Resource {
@@ -38,7 +39,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
 } // namespace
 
 bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, int frameWidth, int frameHeight) {
-    if (frames == nullptr || name == nullptr || columns <= 0 || rows <= 0) {
+    if (frames == nullptr || name == nullptr || columns <= 0 || rows <= 0 ||
+        static_cast<long long>(columns) * rows > MaxFrames) {
         return false;
     }
     Platform::Kit& kit = Platform::GetKit();
@@ -60,23 +62,11 @@ bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, i
         return accept();
     }
 
-    // An .img file is a bitmap file with every byte complemented; its first two bytes are
-    // replaced by the bitmap signature, so they may hold anything. A file too short to hold the
-    // signature is no bitmap: refuse it rather than write past its end.
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(imgPath, bytes) || bytes.size() < 2) {
+    if (!ReadWholeFile(imgPath, bytes)) {
         return false;
     }
-    for (unsigned char& b : bytes) {
-        b = static_cast<unsigned char>(~b);
-    }
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    if (kit.CreateDividedImageFromMemory(bytes.data(), bytes.size(), total, columns, rows, frameWidth, frameHeight,
-                                         true, handles.data()) != 0) {
-        return false;
-    }
-    return accept();
+    return CreateImageSetFromImg(frames, std::move(bytes), columns, rows, frameWidth, frameHeight);
 }
 
 std::int32_t LoadSoundFile(const char* file, std::int32_t kind) {

@@ -2,11 +2,14 @@
 // complemented in memory; damaged .img files fail without touching the image set.
 #include "ResourceFixture.h"
 
+#include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,10 +141,123 @@ TEST_F(ImageLoad, UnreadableImgFailsCleanly) {
     EXPECT_EQ(frames[0].handle, 77);
 }
 
-TEST_F(ImageLoad, EmptyGridIsRefusedBeforeAnyKitCall) {
-    EXPECT_FALSE(Resource::LoadImageSet(frames, "logo", 0, 2, 16, 16));
-    EXPECT_FALSE(Resource::LoadImageSet(frames, "logo", 2, -1, 16, 16));
+TEST_F(ImageLoad, ImpossibleGridsAreRefusedBeforeAnyKitCall) {
+    struct Grid {
+        int columns;
+        int rows;
+    };
+    // Empty, negative, beyond the frame limit, and a product that overflows int.
+    for (const Grid g : {Grid{0, 2}, Grid{2, -1}, Grid{Resource::MaxFrames + 1, 1}, Grid{100000, 100000}}) {
+        SCOPED_TRACE(::testing::Message() << g.columns << "x" << g.rows);
+        EXPECT_FALSE(Resource::LoadImageSet(frames, "logo", g.columns, g.rows, 16, 16));
+        EXPECT_FALSE(Resource::CreateImageSetFromImg(frames, Complemented(MakeBmp(32, 32)), g.columns, g.rows, 16, 16));
+    }
     EXPECT_TRUE(capturing.calls.empty());
+    EXPECT_EQ(frames[0].handle, 77);
 }
+
+// The same path into the real SDL kit (headless), which decodes the bytes: what the fake
+// cannot tell, whether the complemented file is the picture and damaged files are refused.
+class ImgDecoding : public ImageLoad {
+protected:
+    void SetUp() override {
+        ImageLoad::SetUp();
+        Platform::SdlKitOptions options;
+        options.headless = true;
+        sdl = std::make_unique<Platform::SdlKit>(options);
+        sdl->SetScreenMode(64, 64, 32, 60);
+        ASSERT_EQ(sdl->Init(), 0);
+        sdl->SetDrawTargetBackBuffer();
+        sdl->SetTransparentColor(255, 0, 255);
+        Platform::SetKit(sdl.get());
+    }
+    void TearDown() override {
+        Platform::SetKit(nullptr);
+        sdl->Shutdown();
+        ImageLoad::TearDown();
+    }
+    std::unique_ptr<Platform::SdlKit> sdl;
+};
+
+// A 32x32 picture whose four 16x16 quarters have their own colours, so that the frame order
+// shows in the pixels.
+std::uint32_t Quarters(int x, int y) {
+    static const std::uint32_t colours[4] = {0x102030, 0x40A060, 0xC08020, 0x2050F0};
+    return colours[(y / 16) * 2 + x / 16];
+}
+
+TEST_F(ImgDecoding, ComplementedBitmapGivesThePictureFrameByFrame) {
+    WriteFile(root / "image" / "logo.img", WithFirstTwo(Complemented(MakeBmp(32, 32, Quarters)), 0, 0));
+    ASSERT_TRUE(Load());
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        int w = 0;
+        int h = 0;
+        ASSERT_EQ(sdl->GetImageSize(frames[k].handle, &w, &h), 0);
+        EXPECT_EQ(w, 16);
+        EXPECT_EQ(h, 16);
+        sdl->ClearScreen();
+        sdl->DrawImage(0, 0, frames[k].handle, false);
+        EXPECT_EQ(sdl->ReadPixel(8, 8), Quarters((k % 2) * 16, (k / 2) * 16));
+    }
+}
+
+TEST_F(ImgDecoding, PlainBitmapLoadsThroughTheKit) {
+    WriteFile(root / "image" / "logo.bmp", MakeBmp(32, 32, Quarters));
+    ASSERT_TRUE(Load());
+    sdl->ClearScreen();
+    sdl->DrawImage(0, 0, frames[2].handle, false);
+    EXPECT_EQ(sdl->ReadPixel(8, 8), Quarters(0, 16));
+}
+
+TEST_F(ImgDecoding, PlainBitmapUnderTheImgNameLoadsThroughTheKit) {
+    WriteFile(root / "image" / "logo.img", MakeBmp(32, 32, Quarters));
+    ASSERT_TRUE(Load());
+    sdl->ClearScreen();
+    sdl->DrawImage(0, 0, frames[1].handle, false);
+    EXPECT_EQ(sdl->ReadPixel(8, 8), Quarters(16, 0));
+}
+
+struct BadImg {
+    const char* label;
+    std::vector<unsigned char> fileBytes;
+};
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+std::vector<unsigned char> Garbage(std::size_t size) {
+    std::vector<unsigned char> out(size);
+    std::uint32_t x = 2463534242u;
+    for (unsigned char& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+    }
+    return out;
+}
+
+class BadImgFile : public ImgDecoding, public ::testing::WithParamInterface<BadImg> {};
+
+TEST_P(BadImgFile, FailsAndLeavesTheSetAlone) {
+    WriteFile(root / "image" / "logo.img", GetParam().fileBytes);
+    EXPECT_FALSE(Load());
+    for (const Resource::ImageFrame& f : frames) {
+        EXPECT_EQ(f.handle, 77);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageLoad, BadImgFile,
+                         ::testing::Values(BadImg{"empty", {}}, BadImg{"one_byte", {0x42}},
+                                           BadImg{"header_only", Cut(Complemented(MakeBmp(32, 32)), 54)},
+                                           BadImg{"pixels_cut_short",
+                                                  Cut(Complemented(MakeBmp(32, 32)), 54 + 32 * 32 * 3 / 2)},
+                                           BadImg{"garbage", Garbage(3126)},
+                                           // A real picture, but smaller than the 2x2 grid of 16x16 frames.
+                                           BadImg{"smaller_than_the_grid", Complemented(MakeBmp(24, 32))}),
+                         [](const ::testing::TestParamInfo<BadImg>& info) { return std::string(info.param.label); });
 
 } // namespace
