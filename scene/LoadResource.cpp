@@ -3,7 +3,7 @@
 #include "framework/Application.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
-#include "scene/Placeholder.h"
+#include "scene/Logo.h"
 
 #include <cstdio>
 #include <new>
@@ -54,7 +54,7 @@ Framework::SceneBase* LoadResource::Update() {
         const bool button5Off = !app.input || app.input->buttons[Framework::Button5].state == Framework::ButtonOff;
         if (button5Off) {
             // Ends the program in order when the next scene cannot be made.
-            return new (std::nothrow) Scene::Placeholder();
+            return new (std::nothrow) Scene::Logo();
         }
     }
     if (Platform::GetKit().IsEscapeHeld()) {

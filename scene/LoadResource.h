@@ -1,6 +1,6 @@
 // The first scene: loads the whole resource catalogue, one row per frame (the image sets, then
 // the sounds), showing the progress as a percentage in the top-left corner, then hands over to
-// the next scene once button 5 is not in use.
+// the opening logo once button 5 is not in use.
 #pragma once
 
 #include "framework/SceneBase.h"
@@ -16,7 +16,7 @@ public:
 
     // Loads the next row. A row that fails clears the application's `running` (the program
     // ends after this frame), names the file on stderr and sets the exit code to 1. When every
-    // row has been attempted, returns the next scene while button 5 is off; Escape held ends
+    // row has been attempted, returns a new Logo while button 5 is off; Escape held ends
     // the program.
     Framework::SceneBase* Update() override;
     // "Now Loading... %3d%%" in white at (0, 0).

@@ -4,6 +4,7 @@
 
 #include "framework/InputControl.h"
 #include "platform/Kit.h"
+#include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 #include "scene/LoadResource.h"
 
@@ -93,7 +94,7 @@ TEST_F(LoadResourceScreen, LoadsImagesThenSoundsOneRowPerFrameThenHandsOver) {
     std::unique_ptr<Framework::SceneBase> next(Frame());
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next.get(), scene.get());
-    EXPECT_STRNE(next->SceneName(), "LoadResource");
+    EXPECT_STREQ(next->SceneName(), "Logo");
     EXPECT_EQ(kit.CountOf("LoadDividedImage") + kit.CountOf("LoadSound"), 0);
     EXPECT_TRUE(Framework::Application::Instance().running);
 }
@@ -208,6 +209,48 @@ TEST_F(LoadResourceScreen, MissingStarEndsTheRunWithExitCode1) {
     EXPECT_EQ(kit.presents, 22);
     EXPECT_EQ(kit.CountOf("LoadSound"), 0);
     EXPECT_NE(err.find("star"), std::string::npos) << err;
+}
+
+// The files the build generates, through the real kit: every row of the catalogue loads at its
+// grid, so the loading screen gets through to the logo.
+TEST_F(LoadResourceScreen, GeneratedResourcesLoadThroughTheRealKit) {
+    Platform::SdlKitOptions options;
+    options.headless = true;
+    Platform::SdlKit sdl(options);
+    sdl.SetScreenMode(640, 480, 32, 60);
+    ASSERT_EQ(sdl.Init(), 0);
+    sdl.SetTransparentColor(255, 0, 255);
+    Platform::SetKit(&sdl);
+    Resource::SetResourceRoot(WADAMOKU_RESOURCE_DIR);
+    scene = std::make_unique<Scene::LoadResource>();
+    Framework::Application& app = Framework::Application::Instance();
+
+    ::testing::internal::CaptureStderr();
+    for (int frame = 1; frame <= 37; ++frame) {
+        ASSERT_EQ(scene->RunFrame(), scene.get());
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.running) << err;
+    EXPECT_EQ(app.exitCode, 0);
+    for (const Resource::ImageCatalogueRow& row : Resource::ImageCatalogue) {
+        SCOPED_TRACE(row.name);
+        for (int k = 0; k < row.columns * row.rows; ++k) {
+            int w = 0;
+            int h = 0;
+            ASSERT_EQ(sdl.GetImageSize(row.frames[k].handle, &w, &h), 0) << "frame " << k;
+            EXPECT_EQ(w, row.frameWidth);
+            EXPECT_EQ(h, row.frameHeight);
+        }
+    }
+    for (const Resource::SoundCatalogueRow& row : Resource::SoundCatalogue) {
+        EXPECT_GE(row.entry->handle, 0) << row.name;
+    }
+    std::unique_ptr<Framework::SceneBase> next(scene->RunFrame());
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->SceneName(), "Logo");
+    next.reset();
+    Platform::SetKit(&kit);
+    sdl.Shutdown();
 }
 
 } // namespace
