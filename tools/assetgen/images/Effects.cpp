@@ -1,0 +1,251 @@
+// Small play-field pictures: splashes, the landing star, the strike gauge and the hook.
+#include "images/Painters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace assetgen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+const Rgb kFoam = Hex("#ffffff");
+const Rgb kSpray = Hex("#bfeaff");
+const Rgb kWaterLine = Hex("#5fb4e8");
+const Rgb kWaterDark = Hex("#2a6fb0");
+
+// A droplet: a small round blob with a darker rim, clipped to its 64x64 cell.
+void Droplet(Canvas& c, int cellY, double x, double y, double r) {
+    if (y - r < 0 || y + r > 64) {
+        return;
+    }
+    c.FillCircle(x, cellY + y, r + 0.8, kWaterDark);
+    c.FillCircle(x, cellY + y, r, kSpray);
+    c.Set(static_cast<int>(x - r * 0.4), static_cast<int>(cellY + y - r * 0.4), kFoam);
+}
+
+// An elliptic ring (the pond is seen at a flat angle, so rings are four times wider than tall), drawn as
+// one-pixel arcs; the back half is left out where the fish stands (|x| < gap).
+void Ring(Canvas& c, int cellY, double cx, double cy, double rx, Rgb colour, double gap, double dash) {
+    double ry = rx / 3.2;
+    int steps = static_cast<int>(rx * 8);
+    for (int i = 0; i < steps; ++i) {
+        double a = 2 * kPi * i / steps;
+        double x = cx + rx * std::cos(a);
+        double y = cy + ry * std::sin(a);
+        if (std::sin(a) < 0 && std::fabs(x - cx) < gap) {
+            continue;
+        }
+        if (dash > 0 && std::fmod(a * rx, dash * 2) > dash) {
+            continue;
+        }
+        c.Set(static_cast<int>(x), cellY + static_cast<int>(y), colour);
+    }
+}
+
+} // namespace
+
+Canvas PaintStar() {
+    Canvas c(64, 64, kBlack);
+    // A five-pointed star with rounded glow, white at the heart and warm yellow at the points.
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            double dx = x + 0.5 - 32;
+            double dy = y + 0.5 - 32;
+            double r = std::hypot(dx, dy);
+            double a = std::atan2(dy, dx) + kPi / 2;
+            // Star radius at this angle: five lobes between inner 10 and outer 27 pixels.
+            double lobe = std::fabs(std::cos(2.5 * a));
+            double edge = 10 + 17 * std::pow(lobe, 3.0);
+            double inside = std::clamp((edge - r) / 2.0 + 0.5, 0.0, 1.0);
+            double glow = std::exp(-r * r / 180.0) * 0.9 + std::exp(-r / 9.0) * 0.25;
+            Rgb out = Scale(Hex("#ffc040"), std::clamp(glow, 0.0, 1.0));
+            Rgb face = Mix(kWhite, Hex("#ffe060"), std::clamp((r - 4) / 20.0, 0.0, 1.0));
+            out = Mix(out, face, inside);
+            // Thin cross rays for sparkle.
+            double ray = std::max(std::exp(-std::fabs(dx) * 1.2) * std::max(0.0, 1 - std::fabs(dy) / 31),
+                                  std::exp(-std::fabs(dy) * 1.2) * std::max(0.0, 1 - std::fabs(dx) / 31));
+            out = Mix(out, kWhite, ray * 0.6 * (1 - inside));
+            c.Set(x, y, out);
+        }
+    }
+    return c;
+}
+
+Canvas PaintSplash01() {
+    Canvas c(64, 512);
+    for (int f = 0; f < 8; ++f) {
+        int cy = f * 64;
+        // Two rings growing outwards half a cycle apart, so frame 7 leads back into frame 0.
+        for (int k = 0; k < 2; ++k) {
+            double phase = std::fmod(f / 8.0 + k * 0.5, 1.0);
+            double rx = 13 + phase * 17;
+            Rgb colour = phase < 0.45 ? kFoam : (phase < 0.8 ? kSpray : kWaterLine);
+            Ring(c, cy, 32, 33, rx, colour, 12, phase > 0.6 ? 3.0 : 0.0);
+            if (phase < 0.5) {
+                Ring(c, cy, 32, 34, rx - 1.5, kWaterLine, 12, 0.0);
+            }
+        }
+        // Little sparkles of foam at the fish's sides.
+        for (int k = 0; k < 3; ++k) {
+            double a = (f + k * 3) * 0.9;
+            int x = 32 + static_cast<int>(std::cos(a) * 15);
+            int y = 33 + static_cast<int>(std::sin(a) * 3);
+            if (std::fabs(x - 32.0) > 11) {
+                c.Set(x, cy + y, kFoam);
+            }
+        }
+    }
+    return c;
+}
+
+Canvas PaintSplash02() {
+    Canvas c(64, 512);
+    // Spray thrown up as the fish leaves the water: a column and droplets on ballistic paths.
+    struct Drop {
+        double vx, vy, r;
+    };
+    Drop drops[14];
+    for (int i = 0; i < 14; ++i) {
+        drops[i] = {(Hash01(i, 1, 21) - 0.5) * 3.2, -(3.5 + Hash01(i, 2, 21) * 3.5), 1.0 + Hash01(i, 3, 21) * 1.6};
+    }
+    for (int f = 0; f < 8; ++f) {
+        int cy = f * 64;
+        double t = f + 1.0;
+        // The column of water: tall and narrow at first, sinking back.
+        double h = std::max(0.0, 26 * std::sin(std::min(1.0, t / 5.0) * kPi) - f * 1.5);
+        if (h > 1) {
+            c.FillEllipse(32, cy + 58 - h / 2, 4.5 - f * 0.3, h / 2 + 1, kWaterDark);
+            c.FillEllipse(32, cy + 58 - h / 2, 3.5 - f * 0.3, h / 2, kSpray);
+            c.FillEllipse(31, cy + 58 - h / 2, 1.2, h / 2 - 1, kFoam);
+        }
+        for (int i = 0; i < 14; ++i) {
+            double x = 32 + drops[i].vx * t * 2.0;
+            double y = 58 + drops[i].vy * t * 2.0 + 0.45 * t * t * 2.0;
+            Droplet(c, cy, x, y, drops[i].r * (1.0 - f / 12.0));
+        }
+        // The disturbed surface at the foot of the spray.
+        Ring(c, cy, 32, 58, 8 + f * 2.2, f < 5 ? kFoam : kSpray, 0, f > 4 ? 2.0 : 0.0);
+    }
+    return c;
+}
+
+Canvas PaintSplash03() {
+    Canvas c(64, 512);
+    // The crown splash of a fish falling back: a ring of spikes rising and collapsing, drops flung out.
+    for (int f = 0; f < 8; ++f) {
+        int cy = f * 64;
+        double t = f / 7.0;
+        double crownH = 20 * std::sin(std::min(1.0, t * 1.6) * kPi) * (1 - t * 0.4);
+        double rx = 9 + t * 12;
+        if (crownH > 1) {
+            for (int k = 0; k < 9; ++k) {
+                double a = kPi * (k + 0.5) / 9.0; // front half of the crown, left to right
+                double x = 32 - rx * std::cos(a);
+                double base = 56 + rx / 3.2 * std::sin(a) * 0.6;
+                double hk = crownH * (0.75 + 0.25 * Hash01(k, 0, 33));
+                c.FillPolygon({{x - 2.6, base}, {x + 2.6, base}, {x + 0.4, base - hk}}, kWaterDark);
+                c.FillPolygon({{x - 1.7, base}, {x + 1.7, base}, {x + 0.3, base - hk + 1.5}}, kSpray);
+                Droplet(c, cy, x + (x - 32) * 0.15 * t * 4, base - hk - 2 - t * 6, 1.3);
+            }
+            c.FillEllipse(32, cy + 56, rx + 2, 4, kWaterDark);
+            c.FillEllipse(32, cy + 56, rx, 3, kFoam);
+            c.FillEllipse(32, cy + 56, rx - 4, 1.8, kSpray);
+        }
+        Ring(c, cy, 32, 56, rx + 4 + t * 6, t < 0.6 ? kFoam : kSpray, 0, t > 0.5 ? 2.5 : 0.0);
+        if (f >= 5) {
+            Ring(c, cy, 32, 56, rx - 2, kSpray, 0, 2.0);
+        }
+    }
+    return c;
+}
+
+Canvas PaintMarker() {
+    Canvas c(256, 128);
+    const Rgb dim = Hex("#3a4a66");
+    const Rgb dimRim = Hex("#1a2030");
+    for (int f = 0; f < 8; ++f) {
+        int ox = (f % 4) * 64;
+        int oy = (f / 4) * 64;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                double dx = x + 0.5 - 32;
+                double dy = y + 0.5 - 32;
+                double r = std::hypot(dx, dy);
+                if (r < 19 || r > 29) {
+                    continue;
+                }
+                // Segment k runs clockwise from the top, with a small gap between segments.
+                double a = std::atan2(dx, -dy);
+                if (a < 0) {
+                    a += 2 * kPi;
+                }
+                double pos = a / (2 * kPi) * 8;
+                int k = static_cast<int>(pos);
+                double frac = pos - k;
+                if (frac < 0.08 || frac > 0.92) {
+                    continue;
+                }
+                bool rim = r < 20 || r > 28 || frac < 0.14 || frac > 0.86;
+                Rgb colour;
+                if (k <= f) {
+                    // Lit: from yellow-white for the first steps to hot orange for the last ones.
+                    Rgb hot = Mix(Hex("#fff8a0"), Hex("#ff7a20"), k / 7.0);
+                    colour = rim ? Mix(hot, Hex("#802000"), 0.55) : (r < 23 ? Mix(hot, kWhite, 0.5) : hot);
+                } else {
+                    colour = rim ? dimRim : dim;
+                }
+                c.Set(ox + x, oy + y, colour);
+            }
+        }
+        // A small crosshair dot at the hook.
+        if (f == 7) {
+            c.FillCircle(ox + 32, oy + 32, 3.5, Hex("#ffffff"));
+            c.FillCircle(ox + 32, oy + 32, 2, Hex("#ff7a20"));
+        }
+    }
+    return c;
+}
+
+Canvas PaintFishHook() {
+    Canvas c(64, 64);
+    const Rgb steel = Hex("#c9d3de");
+    const Rgb light = Hex("#ffffff");
+    const Rgb rim = Hex("#2b3443");
+    // Shank from the eye straight down, the bend, and the point rising with a barb.
+    auto pen = [&](Rgb colour, double w) {
+        c.Line(32, 35, 32, 51, colour, w);
+        for (int i = 0; i <= 24; ++i) {
+            double a = kPi * i / 24.0;
+            double x = 25.5 + 6.5 * std::cos(a);
+            double y = 51 + 7 * std::sin(a);
+            c.FillCircle(x, y, w / 2, colour);
+        }
+        c.Line(19, 51, 19, 43, colour, w);
+        c.Line(19, 43, 22.5, 47.5, colour, w);
+    };
+    pen(rim, 4.2);
+    pen(steel, 2.2);
+    // The eye: a ring centred on the picture's centre, where the line is tied.
+    c.FillCircle(32, 32, 4.2, rim);
+    c.FillCircle(32, 32, 3.2, steel);
+    c.FillCircle(32, 32, 1.6, rim);
+    c.Set(32, 32, kKey);
+    c.Set(31, 32, kKey);
+    c.Set(31, 31, kKey);
+    c.Set(32, 31, kKey);
+    c.Set(29, 30, light);
+    c.Set(31, 38, light);
+    c.Set(31, 39, light);
+    c.Set(31, 40, light);
+    c.Set(23, 56, light);
+    c.Set(24, 57, light);
+    // A red whipping under the eye.
+    c.FillRect(30, 36, 34, 38, Hex("#e03030"));
+    c.FillRect(30, 36, 34, 37, Hex("#ff7060"));
+    return c;
+}
+
+} // namespace assetgen
