@@ -154,9 +154,11 @@ class Resonator {
 public:
     void Set(double centreHz, double bandwidthHz) {
         double r = std::exp(-kPi * bandwidthHz / kSampleRate);
-        b1_ = 2.0 * r * std::cos(2.0 * kPi * centreHz / kSampleRate);
+        double w = 2.0 * kPi * centreHz / kSampleRate;
+        b1_ = 2.0 * r * std::cos(w);
         b2_ = -r * r;
-        gain_ = 1.0 - r;
+        // Scales the peak at the centre frequency to 1 whatever the centre, so formants can be weighted directly.
+        gain_ = (1.0 - r) * std::sqrt(1.0 + r * r - 2.0 * r * std::cos(2.0 * w));
     }
     double Process(double x) {
         double y = gain_ * x + b1_ * y1_ + b2_ * y2_;

@@ -208,9 +208,10 @@ Samples Cheer() {
     dsp::Resonator f1;
     dsp::Resonator f2;
     dsp::Resonator f3;
-    dsp::StateVariable hiss;
-    hiss.Set(6000.0, 0.9);
-    dsp::OnePole breath(4000.0);
+    dsp::Resonator hiss; // two band-pass stages put the hiss where an "s" lives
+    dsp::Resonator hiss2;
+    hiss.Set(6500.0, 3500.0);
+    hiss2.Set(7000.0, 4000.0);
     const auto& sine = dsp::Sine();
     double phase = 0.0;
     auto lerp = [](double a, double b, double x) { return a + (b - a) * std::clamp(x, 0.0, 1.0); };
@@ -229,13 +230,14 @@ Samples Cheer() {
         phase += dt;
         phase -= std::floor(phase);
         double voicedEnv = t < 0.03 ? t / 0.03 : t < 0.26 ? 1.0 : std::max(0.0, 1.0 - (t - 0.26) / (kVoiceEnd - 0.26));
-        double voiced = (f1.Process(source) * 1.0 + f2.Process(source) * 0.7 + f3.Process(source) * 0.35) * voicedEnv;
-        hiss.Process(noise.Next());
+        // The source falls 6 dB an octave, so the upper formants get more weight to stand out.
+        double voiced = (f1.Process(source) * 1.0 + f2.Process(source) * 1.6 + f3.Process(source) * 0.9) * voicedEnv;
+        double sibilant = hiss2.Process(hiss.Process(noise.Next()));
         double sEnv = t < 0.27   ? 0.0
                       : t < 0.31 ? (t - 0.27) / 0.04
                       : t < 0.38 ? 1.0
                                  : std::max(0.0, 1.0 - (t - 0.38) / 0.1);
-        double s = breath.Process(hiss.High() + 0.5 * hiss.Band()) * sEnv * 0.12;
+        double s = sibilant * sEnv * 0.5;
         out[i] = static_cast<float>(voiced + s);
     }
     return Finish(out, -3.0, 0.004);
