@@ -98,18 +98,24 @@ bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, i
 // picture) the frames are left as they were.
 bool CreateImageSetFromImg(ImageFrame* frames, std::vector<unsigned char> bytes, int columns, int rows, int frameWidth,
                            int frameHeight);
-// Loads "Resource/sound/<file>"; kind 1 as a sound with three buffers at the settings' effect
-// volume, kind 2 as music. The handle, -1 on failure, 0 for another kind.
+// Loads "<ResourceRoot()>/sound/<file>"; kind 1 as a sound with three buffers at the settings'
+// effect volume, kind 2 as music. The handle, -1 on failure, 0 for another kind (nothing loaded).
 std::int32_t LoadSoundFile(const char* file, std::int32_t kind);
-// Loads catalogue row `row`; *count is set to the catalogue's size. 0 or -1.
+// Loads catalogue row `row`; *count is set to the catalogue's size. 0 or -1 (row outside the
+// table or not loadable). A loaded image row gets the catalogue's frame size in every frame; a
+// sound row's entry gets its handle (-1 on failure) and kind. Each loaded row is traced as
+// {"event":"load","name":<set or file name>}.
 std::int32_t LoadImageEntry(std::int32_t row, std::int32_t* count);
 std::int32_t LoadSoundEntry(std::int32_t row, std::int32_t* count);
-// Makes `entry` the looping background music (nullptr stops it). Asking for the piece already
-// playing changes nothing. 0.
+// Makes `entry` the looping background music (nullptr stops it). Asking for the pair already
+// current changes nothing, even with music turned off; otherwise the current piece stops and,
+// when music is on, `entry` starts looped from its start. With music off the current pair
+// becomes none. Traced as {"event":"bgm","name":...} when the current pair changes (null for
+// none). 0.
 std::int32_t ChangeBgm(const SoundEntry* entry);
-// Plays the effect once when effects are on. 0.
+// Plays the effect once from its start when effects are on (traced as {"event":"se"}). 0.
 std::int32_t PlaySe(const SoundEntry& entry);
-// Forgets the current music (tests and start-up).
+// Forgets the current music without stopping it (tests and start-up).
 void ResetBgm();
 // The current background music pair: {-1, 0} when none.
 SoundEntry CurrentBgm();
