@@ -71,6 +71,17 @@ void AddDroplet(Samples& out, double start, double hz, double gain) {
     }
 }
 
+// Soft saturation: lifts the body of a noisy sound relative to its first spike, so it reads as loud as the others.
+void Saturate(Samples& s, double drive) {
+    float peak = dsp::Peak(s);
+    if (peak <= 0.0f) {
+        return;
+    }
+    for (float& v : s) {
+        v = static_cast<float>(std::tanh(drive * v / peak));
+    }
+}
+
 // Scales to the given peak (dBFS) and fades the first and last samples so the sound starts and ends on silence.
 Samples Finish(Samples s, double peakDb, double fadeInSeconds = 0.001, double fadeOutSeconds = 0.006) {
     dsp::FadeEdges(s, dsp::SecondsToSamples(fadeInSeconds), dsp::SecondsToSamples(fadeOutSeconds));
@@ -110,6 +121,7 @@ Samples Splash() {
         double when = 0.05 + 0.38 * scatter.Unit();
         AddDroplet(out, when, 900.0 + 1300.0 * scatter.Unit(), 0.12 + 0.2 * scatter.Unit() * (1.0 - when));
     }
+    Saturate(out, 2.5);
     return Finish(out, -3.0);
 }
 
@@ -129,7 +141,8 @@ Samples LightSplash() {
     for (int k = 0; k < 5; ++k) {
         AddDroplet(out, 0.08 + 0.22 * scatter.Unit(), 1400.0 + 1200.0 * scatter.Unit(), 0.06 + 0.08 * scatter.Unit());
     }
-    return Finish(out, -6.0, 0.002);
+    Saturate(out, 2.0);
+    return Finish(out, -8.0, 0.002);
 }
 
 // Menu choice: a bright two-step blip, rising a fifth.
@@ -284,7 +297,7 @@ Samples Fall() {
         phase -= std::floor(phase);
     }
     // A steady square is far denser than the other effects: keep its peak lower so it is not louder.
-    return Finish(out, -9.0);
+    return Finish(out, -12.0);
 }
 
 // Thirty seconds left: an alarm chime, high and low twice over.

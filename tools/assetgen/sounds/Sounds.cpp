@@ -17,9 +17,10 @@ namespace {
 
 // Music peaks stay 3 dB under full scale, which leaves room for the encoder's small overshoots.
 constexpr double kMusicPeakDb = -3.0;
-// Edge fades on the loop: inaudible when the decoder joins the loop gaplessly, and they keep a decoder that
-// does not (one that leaves the encoder's padding in) from clicking at the join.
-constexpr double kLoopFadeSeconds = 0.003;
+// The loop is rendered seamless and the encoder's delay and padding are recorded in the Info tag, so a gapless
+// decoder (SDL_mixer's) joins end to start exactly. The very short edge fades only matter to a decoder that
+// leaves the padding in: they turn the step into silence into a soft ramp instead of a click.
+constexpr double kLoopFadeSeconds = 0.0015;
 
 bool WritePiece(const std::filesystem::path& path, const music::Song& song) {
     std::vector<float> left;
