@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace assetgen {
 
@@ -49,25 +50,42 @@ void Ring(Canvas& c, int cellY, double cx, double cy, double rx, Rgb colour, dou
 
 Canvas PaintStar() {
     Canvas c(64, 64, kBlack);
-    // A five-pointed star with rounded glow, white at the heart and warm yellow at the points.
+    // A five-pointed star, white at the heart and warm yellow towards the points, in a soft round glow.
+    std::vector<Point> star;
+    for (int i = 0; i < 10; ++i) {
+        double a = -kPi / 2 + i * kPi / 5;
+        double r = (i % 2 == 0) ? 27.0 : 11.5;
+        star.push_back({32 + r * std::cos(a), 32 + r * std::sin(a)});
+    }
+    auto inside = [&](double x, double y) {
+        bool in = false;
+        for (std::size_t i = 0, j = star.size() - 1; i < star.size(); j = i++) {
+            if ((star[i].y > y) != (star[j].y > y) &&
+                x < (star[j].x - star[i].x) * (y - star[i].y) / (star[j].y - star[i].y) + star[i].x) {
+                in = !in;
+            }
+        }
+        return in;
+    };
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            double dx = x + 0.5 - 32;
-            double dy = y + 0.5 - 32;
-            double r = std::hypot(dx, dy);
-            double a = std::atan2(dy, dx) + kPi / 2;
-            // Star radius at this angle: five lobes between inner 10 and outer 27 pixels.
-            double lobe = std::fabs(std::cos(2.5 * a));
-            double edge = 10 + 17 * std::pow(lobe, 3.0);
-            double inside = std::clamp((edge - r) / 2.0 + 0.5, 0.0, 1.0);
-            double glow = std::exp(-r * r / 180.0) * 0.9 + std::exp(-r / 9.0) * 0.25;
-            Rgb out = Scale(Hex("#ffc040"), std::clamp(glow, 0.0, 1.0));
-            Rgb face = Mix(kWhite, Hex("#ffe060"), std::clamp((r - 4) / 20.0, 0.0, 1.0));
-            out = Mix(out, face, inside);
-            // Thin cross rays for sparkle.
-            double ray = std::max(std::exp(-std::fabs(dx) * 1.2) * std::max(0.0, 1 - std::fabs(dy) / 31),
-                                  std::exp(-std::fabs(dy) * 1.2) * std::max(0.0, 1 - std::fabs(dx) / 31));
-            out = Mix(out, kWhite, ray * 0.6 * (1 - inside));
+            double px = x + 0.5;
+            double py = y + 0.5;
+            double r = std::hypot(px - 32, py - 32);
+            double edge = 1e9;
+            for (std::size_t i = 0; i < star.size(); ++i) {
+                edge = std::min(edge, SegmentDistance({px, py}, star[i], star[(i + 1) % star.size()]));
+            }
+            double cover = inside(px, py) ? std::min(1.0, edge + 0.5) : std::max(0.0, 0.5 - edge);
+            double glow =
+                std::clamp(0.75 * std::exp(-r * r / 260.0) + 0.3 * std::exp(-edge / 3.0) * (1 - cover), 0.0, 1.0);
+            Rgb out = Scale(Hex("#ffb030"), glow * std::clamp((31 - r) / 6.0, 0.0, 1.0));
+            Rgb face = Mix(kWhite, Hex("#ffe060"), std::clamp((r - 5) / 18.0, 0.0, 1.0));
+            // A thin darker rim inside the edge gives the star a clear shape when it spins.
+            if (inside(px, py) && edge < 1.6) {
+                face = Mix(face, Hex("#ffa020"), 0.7);
+            }
+            out = Mix(out, face, cover);
             c.Set(x, y, out);
         }
     }

@@ -269,7 +269,7 @@ struct Sample {
 };
 
 // What the fish of the given type shows at body point (u, v).
-Sample Classify(int type, double u, double v) {
+Sample Classify(int type, double u, double v, double fanScale) {
     const FishLook& f = kCast[type];
     Sample s;
     double h = HalfHeight(f, u);
@@ -288,12 +288,13 @@ Sample Classify(int type, double u, double v) {
             }
             break;
         case 1:
-        case 2: // sailor collar: two stripes behind the head and a bow under the chin
-            if (u > f.head - 8.5 && u < f.head - 5.5 && rel < 0.75) {
-                double band = u - (f.head - 8.5);
-                s.colour = (band < 1.0 || band > 2.0) ? f.accent : f.back;
+        case 2: // sailor collar: a square flap over the shoulders with a stripe, and a bow under the chin
+            // The flap slants back from the nape; its rear and lower edges carry a stripe.
+            if (u < f.head - 6 && u > f.head - 13 + rel * 4 && rel < 0.5) {
+                bool edge = u < f.head - 12 + rel * 4 || rel > 0.38;
+                s.colour = edge ? (type == 1 ? f.body : f.back) : f.accent;
             }
-            if (u > f.head - 7.5 && u < f.head - 4.5 && rel > 0.72) {
+            if (u > f.head - 7 && u < f.head - 4 && rel > 0.62 && rel < 0.92) {
                 s.colour = f.accent2;
             }
             break;
@@ -350,7 +351,7 @@ Sample Classify(int type, double u, double v) {
     // Tail fin behind the body.
     if (u < f.tail && u >= f.tail - f.tailLen) {
         double t = (f.tail - u) / f.tailLen;
-        double half = f.waist * 0.8 + t * (f.tailFan - f.waist * 0.8);
+        double half = f.waist * 0.8 + t * (f.tailFan * fanScale - f.waist * 0.8);
         double forkCut = 1 - f.fork * (1 - std::fabs(v) / std::max(half, 0.1));
         if (std::fabs(v) <= half && t <= forkCut) {
             s.part = Part::Tail;
@@ -396,8 +397,8 @@ Sample Classify(int type, double u, double v) {
         double r = std::hypot(u, v);
         double rb = HalfHeight(f, u);
         (void)rb;
-        double spike = std::fmod(a * 10 / 3.14159 + 20, 2.0);
-        if (r < 10.5 && r > 7.5 && spike < 0.55 && (r - 7.5) < (0.55 - spike) * 6) {
+        double spike = std::fmod(a * 8 / 3.14159 + 20.5, 2.0);
+        if (u > f.tail - 1 && r < 11.5 && r > 7.0 && std::fabs(spike - 1.0) < 0.45 * (11.5 - r) / 4.5) {
             s.part = Part::Fin;
             s.colour = f.finDark;
             return s;
@@ -435,8 +436,16 @@ struct Placement {
     double cx, cy; // frame point of body origin
     double scale;  // pixels per body unit
     bool headUp;   // hanging on the hook
-    double bend;   // tail displacement at the far end, pixels
+    double bend;   // sideways displacement of the tail's end, pixels
+    double fan;    // spread of the tail fin (1 = open)
 };
+
+// How far behind the bending point u lies, 0 there and 1 at the end of the tail.
+double Behind(const FishLook& f, const Placement& p, double u) {
+    double from = p.headUp ? f.head : f.widest;
+    double to = f.tail - f.tailLen;
+    return std::max(0.0, (from - u) / (from - to));
+}
 
 // Body coordinates of pixel centre (px, py).
 void ToBody(const FishLook& f, const Placement& p, double px, double py, double& u, double& v) {
@@ -449,15 +458,13 @@ void ToBody(const FishLook& f, const Placement& p, double px, double py, double&
         u = dx;
         v = dy;
     }
-    // Bend: the part behind the middle swings sideways, more towards the tail.
-    double length = f.head - (f.tail - f.tailLen);
-    double behind = std::max(0.0, (p.headUp ? f.head - u : f.widest - u) / length);
+    // Bend: the part behind the bending point swings sideways, more towards the tail.
+    double behind = Behind(f, p, u);
     v -= p.bend * behind * behind;
 }
 
 void FromBody(const FishLook& f, const Placement& p, double u, double v, double& px, double& py) {
-    double length = f.head - (f.tail - f.tailLen);
-    double behind = std::max(0.0, (p.headUp ? f.head - u : f.widest - u) / length);
+    double behind = Behind(f, p, u);
     v += p.bend * behind * behind;
     if (p.headUp) {
         px = p.cx + v * p.scale;
@@ -527,24 +534,26 @@ void DrawEye(Canvas& c, const FishLook& f, int x, int y, Pose pose) {
 Canvas PaintOne(int type, Pose pose) {
     const FishLook& f = kCast[type];
     Canvas cell(32, 32);
-    Placement p{16, 16, 1.0, false, 0};
+    Placement p{16, 16, 1.0, false, 0, 1.0};
     double fullTail = f.tail - f.tailLen;
     double mid = (f.head + fullTail) / 2;
+    // The portrait is drawn a little larger, so the face fills more of the frame.
+    double big = std::min(1.15, 29.0 / (f.head - fullTail));
     switch (pose) {
     case Pose::Portrait:
-        p = {16 - mid * 1.0, 16, 1.0, false, 0};
+        p = {16 - mid * big, 16, big, false, 0, 1.0};
         break;
     case Pose::SwimA:
-        p = {16 - mid, 16, 1.0, false, 2.5};
+        p = {16 - mid, 16, 1.0, false, 3.5, 1.0};
         break;
     case Pose::SwimB:
-        p = {16 - mid, 16, 1.0, false, -2.5};
+        p = {16 - mid, 16, 1.0, false, -3.0, 0.6};
         break;
     case Pose::HookA:
-        p = {16, 2 + f.head, 1.0, true, 4.0};
+        p = {16, 2 + f.head, 1.0, true, 5.0, 0.8};
         break;
     case Pose::HookB:
-        p = {16, 2 + f.head, 1.0, true, -4.0};
+        p = {16, 2 + f.head, 1.0, true, -5.0, 1.0};
         break;
     }
     for (int y = 0; y < 32; ++y) {
@@ -552,7 +561,7 @@ Canvas PaintOne(int type, Pose pose) {
             double u = 0;
             double v = 0;
             ToBody(f, p, x + 0.5, y + 0.5, u, v);
-            Sample s = Classify(type, u, v);
+            Sample s = Classify(type, u, v, p.fan);
             if (s.part != Part::None) {
                 cell.Set(x, y, s.colour);
             }
@@ -568,6 +577,11 @@ Canvas PaintOne(int type, Pose pose) {
     double my = 0;
     FromBody(f, p, f.head - 0.6, 1.2, mx, my);
     cell.Set(static_cast<int>(std::floor(mx)), static_cast<int>(std::floor(my)), f.outline);
+    if (pose == Pose::Portrait) {
+        // A smile in the portrait.
+        cell.Set(static_cast<int>(std::floor(mx)) - 1, static_cast<int>(std::floor(my)) + 1, f.outline);
+        cell.Set(static_cast<int>(std::floor(mx)) - 2, static_cast<int>(std::floor(my)) + 1, f.outline);
+    }
     if (type == 7) {
         // Sparkles around the princess.
         const int spots[5][2] = {{3, 4}, {27, 6}, {5, 26}, {28, 24}, {16, 2}};

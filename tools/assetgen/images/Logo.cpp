@@ -51,37 +51,96 @@ Canvas PaintLogo() {
             c.Set(x, y, Mix(c.Get(x, y), out, std::clamp(r + 0.5 - d, 0.0, 1.0)));
         }
     }
-    // The leaping fish: an arched body, tail down on the left, head up on the right.
-    auto inFish = [&](double px, double py) {
-        double a = -0.6;
-        double u = (px - 104) * std::cos(a) + (py - 80) * std::sin(a);
-        double v = -(px - 104) * std::sin(a) + (py - 80) * std::cos(a);
-        v -= 0.012 * u * u;
-        double half = 12 * std::sqrt(std::max(0.0, 1 - std::pow(u / 34.0, 2.0)));
-        bool body = std::fabs(u) < 34 && std::fabs(v) < half;
-        bool tail = u < -28 && u > -50 && std::fabs(v) < (-28 - u) * 0.8 && !(u < -44 && std::fabs(v) < 6);
-        bool fin = u > -12 && u < 12 && v < -half + 1 && v > -half - 9 + std::fabs(u) * 0.5;
-        return std::pair<bool, double>{body || tail || fin, v / std::max(half, 1.0)};
+    // The leaping fish: an arched body, tail down in the wave on the left, head up on the right.
+    // Body coordinates: u along the spine towards the head, v across it towards the belly.
+    const double angle = -0.62;
+    const double ox = 102, oy = 84;
+    const double bendK = 0.006;
+    auto toBody = [&](double px, double py, double& u, double& v) {
+        u = (px - ox) * std::cos(angle) + (py - oy) * std::sin(angle);
+        v = -(px - ox) * std::sin(angle) + (py - oy) * std::cos(angle);
+        v -= bendK * u * u;
     };
-    for (int y = 20; y < 170; ++y) {
-        for (int x = 20; x < 180; ++x) {
-            auto [inside, rel] = inFish(x + 0.5, y + 0.5);
-            if (inside) {
-                c.Set(x, y, rel > 0.35 ? Hex("#ffe0c0") : red);
-            } else if (inFish(x + 1.5, y + 0.5).first || inFish(x - 0.5, y + 0.5).first ||
-                       inFish(x + 0.5, y + 1.5).first || inFish(x + 0.5, y - 0.5).first) {
+    // 0 nothing, 1 back, 2 belly, 3 fin, 4 gill line.
+    auto part = [&](double px, double py) {
+        double u = 0;
+        double v = 0;
+        toBody(px, py, u, v);
+        double half = 13 * std::sqrt(std::max(0.0, 1 - std::pow(u / 36.0, 2.0)));
+        if (u > -30) {
+            half = std::max(half, 0.0);
+        }
+        if (std::fabs(u) < 36 && std::fabs(v) < half) {
+            if (std::fabs(u - 20 + v * v * 0.02) < 0.8 && v > -half * 0.7) {
+                return 4;
+            }
+            if (u > -6 && u < 6 && v > 2 && v < 2 + (6 - std::fabs(u)) * 0.9) {
+                return 3; // pectoral fin
+            }
+            return v > half * 0.3 ? 2 : 1;
+        }
+        // Tail: a fan from the narrow stem to a forked end.
+        double waist = 3.5;
+        if (u <= -30 && u > -54) {
+            double t = (-30 - u) / 24.0;
+            double spread = waist + t * 13;
+            double fork = t > 0.7 ? (t - 0.7) / 0.3 * (1 - std::fabs(v) / spread) : 0;
+            if (std::fabs(v) < spread && fork < 0.35) {
+                return 3;
+            }
+        }
+        if (u > -14 && u < 14 && v < -half + 1 && v > -half - 10 + std::fabs(u + 4) * 0.7) {
+            return 3; // dorsal fin
+        }
+        if (u > -26 && u < -16 && v > half - 1 && v < half + 6 - std::fabs(u + 21) * 1.0) {
+            return 3; // anal fin
+        }
+        return 0;
+    };
+    const Rgb finRed = Hex("#c02818");
+    const Rgb cream = Hex("#ffe8c8");
+    for (int y = 10; y < 180; ++y) {
+        for (int x = 10; x < 182; ++x) {
+            int k = part(x + 0.5, y + 0.5);
+            if (k != 0) {
+                c.Set(x, y, k == 1 ? red : (k == 2 ? cream : (k == 3 ? finRed : navy)));
+            } else if (part(x + 1.5, y + 0.5) || part(x - 0.5, y + 0.5) || part(x + 0.5, y + 1.5) ||
+                       part(x + 0.5, y - 0.5)) {
                 c.Set(x, y, navy);
             }
         }
     }
-    // The fish's eye.
-    c.FillCircle(124, 60, 3.2, navy);
-    c.FillCircle(124, 60, 2.0, kWhite);
-    c.FillCircle(124.6, 60.4, 1.0, navy);
+    // Scales: small arcs over the red back.
+    for (int y = 10; y < 180; ++y) {
+        for (int x = 10; x < 182; ++x) {
+            double u = 0;
+            double v = 0;
+            toBody(x + 0.5, y + 0.5, u, v);
+            if (part(x + 0.5, y + 0.5) == 1 && u < 16 && u > -28) {
+                double row = std::floor((v + 20) / 4.0);
+                double cu = std::fmod(u + 40 + row * 2.5, 5.0);
+                if (std::fabs(cu - 2.5) < 0.5 && std::fmod(v + 20, 4.0) > 1.5) {
+                    c.Set(x, y, Hex("#ff7858"));
+                }
+            }
+        }
+    }
+    // The eye, placed on the body.
+    {
+        double u = 27;
+        double v = -3.5 + bendK * u * u;
+        double ex = ox + u * std::cos(angle) - v * std::sin(angle);
+        double ey = oy + u * std::sin(angle) + v * std::cos(angle);
+        c.FillCircle(ex, ey, 3.4, navy);
+        c.FillCircle(ex, ey, 2.3, kWhite);
+        c.FillCircle(ex + 0.6, ey + 0.3, 1.2, navy);
+    }
     // Drops flung off the wave.
-    for (int i = 0; i < 6; ++i) {
-        c.FillCircle(44 + i * 9, 88 - (i % 3) * 7, 2.3, navy);
-        c.FillCircle(44 + i * 9, 88 - (i % 3) * 7, 1.3, kWhite);
+    const double drops[][3] = {{40, 96, 3.2},  {50, 84, 2.6},   {60, 78, 3.0},
+                               {34, 108, 2.4}, {148, 110, 2.8}, {156, 100, 2.2}};
+    for (const auto& d : drops) {
+        c.FillCircle(d[0], d[1], d[2] + 1, navy);
+        c.FillCircle(d[0], d[1], d[2], kWhite);
     }
     // Lettering under the badge.
     StrokeText text("WADAMOKU", 3.2, 1.5, 0.0);
