@@ -4,6 +4,7 @@
 #include "images/Painters.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace assetgen {
 
@@ -33,57 +34,73 @@ struct Stride {
     bool blink;
 };
 
+// Head and body facing right, 25 columns wide with column 12 on the frame's centre line (x = 32), from the
+// hat's crown (y = 18) down to the shorts (y = 50). Legs, arms and rod are drawn separately.
+constexpr std::string_view kUpperBody = R"(
+........YYYYYYYY.........
+.......YwwYYYYYYy........
+.......YwYYYYYYYy........
+.......YYYYYYYYYy........
+.......RRRRRRRRRR........
+..yYYYYRRRRRRRRRRYYYYYy..
+.yYYYYYYYYYYYYYYYYYYYYYy.
+..yyyyyyyyyyyyyyyyyyyyy..
+......HHHHHHHHHHHHH......
+.....HHHHHHSSSSSSSSS.....
+.....HHHHHSSSSSSSEESs....
+.....HHHHsSSSSSSSEESS....
+.....HHHssSSSSSSSSSSS....
+......HHHsSSSSSSSPPSS....
+......HHSSSSSSSSSSSEs....
+.......sSSSSSSSSSSSS.....
+........sSSSSSSSSSs......
+..........sSSSs..........
+........TTTTTTTTTT.......
+.......tTTTTTTTTTTT......
+.......tBBBBBBBBBBB......
+.......tTTTTTTTTTTT......
+........tTTTTTTTTT.......
+........BBBBBBBBBB.......
+........tTTTTTTTTT.......
+........tTTTTTTTTT.......
+........BBBBBBBBBB.......
+........tTTTTTTTTT.......
+........NNNNNNNNNN.......
+........NNNNNNNNNN.......
+........NNNNNNNNNN.......
+........nNNNNnNNNN.......
+........nnNNnnNNNn.......
+)";
+
+constexpr std::string_view kPalette = "Y#f0d070 y#c8a040 w#fff0b0 R#e03030 H#3a2418 S#f8c890 s#e0a070 E#2a1a14 "
+                                      "P#f89090 T#ffffff t#c8d8f0 B#3a8ae0 N#2a4a9a n#1a3070";
+
 // The figure facing right, without its arms and rod.
 Canvas Figure(const Stride& s) {
     Canvas c(64, 64);
     int b = s.bob;
-    // Legs: from the hips (y 51) to the feet (y 63).
+    // Legs: from the hips (y 51) down to the sandals (y 61..63).
     auto leg = [&](int dx, Rgb skin) {
-        int hipX = 30 + (dx > 0 ? 1 : 0);
-        int footX = 30 + dx;
-        for (int y = 51 + b; y < 61; ++y) {
-            double t = (y - 51.0 - b) / (10.0 - b);
+        int hipX = 31 + (dx > 0 ? 1 : -1);
+        int footX = 31 + dx;
+        for (int y = 51; y < 61; ++y) {
+            double t = (y - 51.0) / 10.0;
             int x = static_cast<int>(std::lround(hipX + (footX - hipX) * t));
             c.FillRect(x, y, x + 3, y + 1, skin);
         }
         c.FillRect(footX - 1, 61, footX + 4, 64, kSandal);
         c.FillRect(footX + 3, 62, footX + 5, 64, kSandal);
+        c.FillRect(footX, 61, footX + 3, 62, Hex("#f06050"));
     };
     leg(s.back, kSkinShade);
     leg(s.front, kSkin);
-    // Shorts and shirt.
-    c.FillRect(26, 46 + b, 38, 52 + b, kShorts);
-    c.FillRect(26, 50 + b, 31, 52 + b, kShortsShade);
-    c.FillRect(31, 48 + b, 32, 52 + b, kShortsShade);
-    c.FillRect(26, 36 + b, 38, 47 + b, kShirt);
-    c.FillRect(26, 36 + b, 29, 47 + b, kShirtShade);
-    for (int y = 39 + b; y < 47 + b; y += 3) {
-        c.FillRect(26, y, 38, y + 1, kStripe);
-    }
-    // Head with hair at the back of the neck.
-    c.FillRect(26, 25 + b, 38, 36 + b, kSkin);
-    c.FillRect(27, 36 + b, 37, 37 + b, kSkin);
-    c.FillRect(25, 26 + b, 30, 33 + b, kHair);
-    c.FillRect(30, 26 + b, 38, 28 + b, kHair);
-    c.FillRect(34, 28 + b, 35, 29 + b, kHair);
-    // Ear.
-    c.FillRect(29, 30 + b, 31, 32 + b, kSkinShade);
-    // Eye, cheek and mouth, facing right.
+    c.Pixmap(kUpperBody, kPalette, 20, 18 + b);
     if (s.blink) {
-        c.FillRect(34, 31 + b, 37, 32 + b, kOutline);
+        c.FillRect(37, 28 + b, 39, 30 + b, kSkin);
+        c.FillRect(36, 29 + b, 39, 30 + b, kOutline);
     } else {
-        c.FillRect(35, 30 + b, 37, 32 + b, kOutline);
-        c.Set(36, 30 + b, kWhite);
+        c.Set(38, 28 + b, kWhite);
     }
-    c.FillRect(34, 33 + b, 36, 34 + b, Hex("#f89090"));
-    c.Set(37, 34 + b, Hex("#a04030"));
-    // Straw hat: crown and a wide brim, with a red band.
-    c.FillRect(27, 19 + b, 37, 25 + b, kStraw);
-    c.FillRect(28, 18 + b, 36, 19 + b, kStraw);
-    c.FillRect(27, 23 + b, 37, 25 + b, kBand);
-    c.FillRect(21, 25 + b, 44, 27 + b, kStraw);
-    c.FillRect(21, 26 + b, 44, 27 + b, kStrawShade);
-    c.FillRect(29, 20 + b, 31, 22 + b, Hex("#fff0b0"));
     return c;
 }
 
@@ -93,25 +110,24 @@ void ArmsAndRod(Canvas& c, bool facingLeft, int bob) {
     const Rgb sleeve = kShirt;
     if (!facingLeft) {
         // Back arm, then rod, then front arm over it.
-        c.FillRect(28, 38 + bob, 31, 42 + bob, kShirtShade);
-        c.Line(30, 41 + bob, 38, 44 + bob, kSkinShade, 2.5);
-        c.Line(38.5, 45, 45, 24, kBamboo, 2.2);
-        c.Line(45, 24, 48.5, 16.5, kBamboo, 1.0);
-        for (double t : {0.3, 0.6}) {
-            c.Set(static_cast<int>(38.5 + (45 - 38.5) * t), static_cast<int>(45 + (24 - 45) * t), kBambooNode);
-        }
-        c.FillRect(33, 38 + bob, 36, 41 + bob, sleeve);
-        c.Line(35, 40 + bob, 40, 42 + bob, kSkin, 2.5);
+        c.Line(29, 39 + bob, 38, 44 + bob, kSkinShade, 2.5);
+        c.Line(39, 47, 45, 26, kBamboo, 2.4);
+        c.Line(45, 26, 48.5, 16.5, kBamboo, 1.0);
+        c.Set(41, 40, kBambooNode);
+        c.Set(43, 33, kBambooNode);
+        c.FillRect(33, 37 + bob, 37, 41 + bob, sleeve);
+        c.FillRect(33, 40 + bob, 37, 41 + bob, kShirtShade);
+        c.Line(35, 41 + bob, 39, 42 + bob, kSkin, 2.5);
         c.FillRect(38, 41 + bob, 42, 44 + bob, kSkin);
     } else {
         // Mirrored figure faces left; the rod rests on the right shoulder, pointing back and up.
-        c.Line(37, 38, 45, 24, kBamboo, 2.2);
-        c.Line(45, 24, 48.5, 16.5, kBamboo, 1.0);
-        c.Set(41, 31, kBambooNode);
-        c.FillRect(33, 38 + bob, 37, 41 + bob, kShirtShade);
-        c.FillRect(34, 36 + bob, 38, 40 + bob, kSkin);
-        c.FillRect(28, 38 + bob, 31, 42 + bob, sleeve);
-        c.Line(29, 41 + bob, 25, 45 + bob, kSkin, 2.5);
+        c.Line(36, 41, 45, 26, kBamboo, 2.4);
+        c.Line(45, 26, 48.5, 16.5, kBamboo, 1.0);
+        c.Set(41, 33, kBambooNode);
+        c.FillRect(35, 37 + bob, 39, 41 + bob, kShirtShade);
+        c.FillRect(36, 37 + bob, 40, 40 + bob, kSkin);
+        c.FillRect(26, 37 + bob, 30, 41 + bob, sleeve);
+        c.Line(27, 41 + bob, 25, 46 + bob, kSkin, 2.5);
     }
 }
 
@@ -120,8 +136,8 @@ void ArmsAndRod(Canvas& c, bool facingLeft, int bob) {
 Canvas PaintPlayer() {
     Canvas sheet(512, 128);
     const Stride strides[8] = {
-        {2, -1, 0, false}, {2, -1, 0, false}, {2, -1, 1, false}, {2, -1, 0, true},
-        {5, -4, 0, false}, {1, 0, 1, false},  {-3, 4, 0, false}, {1, 0, 1, false},
+        {2, -3, 0, false}, {2, -3, 0, false}, {2, -3, 1, false}, {2, -3, 0, true},
+        {5, -5, 0, false}, {1, -2, 1, false}, {-4, 4, 0, false}, {-1, 2, 1, false},
     };
     for (int facing = 0; facing < 2; ++facing) {
         for (int k = 0; k < 8; ++k) {

@@ -414,13 +414,11 @@ Canvas PaintBackCfg() {
     };
     corner_plants(106, 246, 1);
     corner_plants(406, 246, -1);
-    // Knots at the top corners of the rope.
-    for (double kx : {wx0 + 4, wx1 - 4}) {
-        c.FillCircle(kx, wy0 + 4, 7, Hex("#6a4a20"));
-        c.FillCircle(kx, wy0 + 4, 5.5, Hex("#e0c080"));
-        c.Line(kx - 3, wy0 + 1, kx + 3, wy0 + 7, Hex("#a07840"), 1.5);
-        c.Line(kx, wy0 + 10, kx - 4, wy0 + 22, Hex("#c8a060"), 2.5);
-        c.Line(kx, wy0 + 10, kx + 4, wy0 + 22, Hex("#c8a060"), 2.5);
+    // Knots where the rope turns the top corners.
+    for (double kx : {wx0 + 3, wx1 - 3}) {
+        c.FillCircle(kx, wy0 + 3, 6, Hex("#6a4a20"));
+        c.FillCircle(kx, wy0 + 3, 4.5, Hex("#e0c080"));
+        c.Line(kx - 3, wy0 + 0.5, kx + 3, wy0 + 5.5, Hex("#a07840"), 1.5);
     }
     return c;
 }

@@ -127,10 +127,10 @@ Canvas PaintTitle2() {
             Rgb out = Scale(Hex("#6078c0"), std::clamp(glow, 0.0, 1.0));
             if (r < mr) {
                 // Face of the moon with soft maria.
-                double m = Fbm(x / 22.0, y / 22.0, 9, 3);
+                double m = Fbm(x / 30.0, y / 30.0, 9, 2);
                 double limb = std::sqrt(1 - std::pow(r / mr, 2.0));
-                out = Mix(Hex("#c8c0a0"), Hex("#fff8e0"),
-                          std::clamp(0.4 + limb * 0.6 - (m > 0.58 ? 0.25 : 0.0), 0.0, 1.0));
+                double shade = std::clamp((m - 0.5) * 2.5, 0.0, 0.3);
+                out = Mix(Hex("#c8c0a0"), Hex("#fff8e0"), std::clamp(0.45 + limb * 0.55 - shade, 0.0, 1.0));
                 out = Mix(out, Hex("#6078c0"), std::clamp((r - mr + 1.5) / 1.5, 0.0, 1.0));
             }
             // Moonlight on the water below: broken horizontal streaks narrowing towards the horizon.
@@ -151,13 +151,13 @@ Canvas PaintTitle2() {
     auto fishBody = [&](double px, double py) {
         // Local frame of the fish: along its back arc, tilted upward to the right.
         double a = -0.5;
-        double u = (px - 330) * std::cos(a) + (py - 170) * std::sin(a);
-        double v = -(px - 330) * std::sin(a) + (py - 170) * std::cos(a);
-        v -= 0.004 * u * u; // arched body
-        double half = 15 * std::sqrt(std::max(0.0, 1 - std::pow(u / 44.0, 2.0)));
-        bool body = u > -44 && u < 44 && std::fabs(v) < half;
-        bool tail = u < -36 && u > -62 && std::fabs(v) < (-36 - u) * 0.75;
-        bool fin = u > -14 && u < 14 && v < -half + 1 && v > -half - 10 + std::fabs(u) * 0.6;
+        double u = (px - 348) * std::cos(a) + (py - 152) * std::sin(a);
+        double v = -(px - 348) * std::sin(a) + (py - 152) * std::cos(a);
+        v -= 0.006 * u * u; // arched body
+        double half = 11 * std::sqrt(std::max(0.0, 1 - std::pow(u / 32.0, 2.0)));
+        bool body = u > -32 && u < 32 && std::fabs(v) < half;
+        bool tail = u < -26 && u > -46 && std::fabs(v) < (-26 - u) * 0.7 && !(u < -40 && std::fabs(v) < (u + 46) * 1.2);
+        bool fin = u > -10 && u < 10 && v < -half + 1 && v > -half - 8 + std::fabs(u) * 0.6;
         return body || tail || fin;
     };
     for (int y = 80; y < 260; ++y) {
@@ -169,8 +169,8 @@ Canvas PaintTitle2() {
     }
     // Drops thrown off by the leap.
     for (int i = 0; i < 9; ++i) {
-        double x = 250 + i * 9 + Hash01(i, 0, 3) * 6;
-        double y = 250 - i * 4 - Hash01(i, 1, 3) * 20;
+        double x = 282 + i * 8 + Hash01(i, 0, 3) * 6;
+        double y = 236 - i * 3 - Hash01(i, 1, 3) * 16;
         c.FillCircle(x, y, 1.5 + Hash01(i, 2, 3) * 1.5, Hex("#c0d8ff"));
     }
     return c;

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace assetgen {
 
@@ -203,41 +206,51 @@ Canvas PaintTitle1() {
     double top = 132 - text.Height() / 2;
     GlowStyle style{5.4, 2.6, 14.0, Hex("#fffbe0"), Hex("#ffb030"), Hex("#ff7020"), Hex("#3a1a50")};
     PaintGlowText(c, text, top, text.Height(), style, 0, 0, 512, 256);
-    // A fishing line swinging in from the top left, ending in a hook under the first letters.
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 512; ++x) {
-            double t = (x + 0.5) / 512.0;
-            (void)t;
+    // A fishing line curving in from the top left and a hook dangling above the lettering.
+    std::vector<std::pair<Point, Point>> line;
+    Point prev{0, 0};
+    for (int i = 0; i <= 40; ++i) {
+        double t = i / 40.0;
+        double u = 1 - t;
+        // Quadratic curve from off the top-left corner to the hook's eye.
+        Point p{u * u * 10 + 2 * u * t * 170 + t * t * 262, u * u * 2 + 2 * u * t * 14 + t * t * 52};
+        if (i > 0) {
+            line.push_back({prev, p});
         }
+        prev = p;
     }
-    auto curve = [](double s) {
-        // Quadratic curve from the top-left corner to the hook's eye.
-        Point a{20, 8}, b{150, 30}, e{250, 64};
-        double u = 1 - s;
-        return Point{u * u * a.x + 2 * u * s * b.x + s * s * e.x, u * u * a.y + 2 * u * s * b.y + s * s * e.y};
-    };
-    for (int i = 0; i < 400; ++i) {
-        Point p = curve(i / 400.0);
-        c.Add(static_cast<int>(p.x), static_cast<int>(p.y), Hex("#a0c8ff"), 0.9);
+    std::vector<std::pair<Point, Point>> hook;
+    auto hookSeg = [&](Point a, Point b) { hook.push_back({a, b}); };
+    hookSeg({262, 56}, {262, 80});
+    prev = {262, 80};
+    for (int i = 1; i <= 12; ++i) {
+        double a = std::numbers::pi * i / 12.0;
+        Point p{255 + 7 * std::cos(a), 80 + 7 * std::sin(a)};
+        hookSeg(prev, p);
+        prev = p;
     }
-    // The hook: eye at (250, 64), shank down, bend and barb.
-    auto hookPen = [&](double x, double y, double w) {
-        for (int yy = static_cast<int>(y - w - 2); yy <= static_cast<int>(y + w + 2); ++yy) {
-            for (int xx = static_cast<int>(x - w - 2); xx <= static_cast<int>(x + w + 2); ++xx) {
-                double d = std::hypot(xx + 0.5 - x, yy + 0.5 - y);
-                c.Add(xx, yy, Hex("#d0e8ff"), PenCoverage(d, w) * 0.12);
+    hookSeg(prev, {248, 72});
+    hookSeg({248, 72}, {252, 77});
+    for (int y = 0; y < 110; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            Point p{x + 0.5, y + 0.5};
+            double dl = 1e9;
+            for (const auto& s : line) {
+                dl = std::min(dl, SegmentDistance(p, s.first, s.second));
             }
+            double dh = 1e9;
+            for (const auto& s : hook) {
+                dh = std::min(dh, SegmentDistance(p, s.first, s.second));
+            }
+            double eye = std::fabs(std::hypot(p.x - 262, p.y - 52) - 3.5);
+            dh = std::min(dh, eye);
+            Rgb out = c.Get(x, y);
+            out = Mix(out, Hex("#204070"), std::clamp(1 - (std::min(dl, dh) - 1) / 6.0, 0.0, 1.0) * 0.8);
+            out = Mix(out, Hex("#a0d0ff"), PenCoverage(dl, 0.5) * 0.9);
+            out = Mix(out, Hex("#8ab4e0"), PenCoverage(dh, 2.2));
+            out = Mix(out, Hex("#ffffff"), PenCoverage(dh, 1.0));
+            c.Set(x, y, out);
         }
-    };
-    for (int i = 0; i <= 60; ++i) {
-        hookPen(250, 66 + i * 0.4, 2.0);
-    }
-    for (int i = 0; i <= 60; ++i) {
-        double a = 3.14159 * i / 60.0;
-        hookPen(243 + 7 * std::cos(a), 90 + 7 * std::sin(a), 2.0);
-    }
-    for (int i = 0; i <= 20; ++i) {
-        hookPen(236, 90 - i * 0.35, 2.0);
     }
     StrokeText sub("SUMMER POND", 1.6, 2.2, 0.0);
     sub.CentreOn(256, 190);
