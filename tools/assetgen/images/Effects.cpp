@@ -151,33 +151,42 @@ Canvas PaintSplash02() {
 }
 
 Canvas PaintSplash03() {
-    Canvas c(64, 512);
+    Canvas sheet(64, 512);
     // The crown splash of a fish falling back: a ring of spikes rising and collapsing, drops flung out.
     for (int f = 0; f < 8; ++f) {
-        int cy = f * 64;
+        // Each frame is painted on its own so that the outline pass touches only this frame.
+        Canvas c(64, 64);
+        const int cy = 0;
         double t = f / 7.0;
-        double crownH = 20 * std::sin(std::min(1.0, t * 1.6) * kPi) * (1 - t * 0.4);
+        double crownH = 22 * std::sin(std::min(1.0, (f + 1) / 8.0 * 1.5) * kPi) * (1 - t * 0.4);
         double rx = 9 + t * 12;
         if (crownH > 1) {
-            for (int k = 0; k < 9; ++k) {
-                double a = kPi * (k + 0.5) / 9.0; // front half of the crown, left to right
-                double x = 32 - rx * std::cos(a);
-                double base = 56 + rx / 3.2 * std::sin(a) * 0.6;
-                double hk = crownH * (0.75 + 0.25 * Hash01(k, 0, 33));
-                c.FillPolygon({{x - 2.6, base}, {x + 2.6, base}, {x + 0.4, base - hk}}, kWaterDark);
-                c.FillPolygon({{x - 1.7, base}, {x + 1.7, base}, {x + 0.3, base - hk + 1.5}}, kSpray);
-                Droplet(c, cy, x + (x - 32) * 0.15 * t * 4, base - hk - 2 - t * 6, 1.3);
-            }
+            // The hollow left by the fish, then the crown's wall rising from the rim in jagged points.
             c.FillEllipse(32, cy + 56, rx + 2, 4, kWaterDark);
-            c.FillEllipse(32, cy + 56, rx, 3, kFoam);
-            c.FillEllipse(32, cy + 56, rx - 4, 1.8, kSpray);
+            c.FillEllipse(32, cy + 56, rx, 3, kWaterLine);
+            for (int x = static_cast<int>(32 - rx); x <= static_cast<int>(32 + rx); ++x) {
+                double a = std::acos(std::clamp((x + 0.5 - 32) / rx, -1.0, 1.0));
+                double base = 56 + 3 * std::sin(a);
+                double jag = std::pow(std::fabs(std::cos(a * 4.5)), 4.0);
+                double h = crownH * (0.45 + 0.55 * jag) * (0.6 + 0.4 * std::sin(a));
+                for (int y = static_cast<int>(base - h); y <= static_cast<int>(base); ++y) {
+                    double rel = (base - y) / std::max(h, 1.0);
+                    c.Set(x, cy + y, rel > 0.8 ? kFoam : (rel > 0.3 ? kSpray : kWaterLine));
+                }
+                if (jag > 0.9) {
+                    Droplet(c, cy, x + (x - 32) * 0.3 * t, base - h - 3 - t * 8, 1.4);
+                }
+            }
+            c.Outline(kKey, kWaterDark);
+            c.FillEllipse(32, cy + 58, rx + 1, 2, kFoam);
         }
         Ring(c, cy, 32, 56, rx + 4 + t * 6, t < 0.6 ? kFoam : kSpray, 0, t > 0.5 ? 2.5 : 0.0);
         if (f >= 5) {
             Ring(c, cy, 32, 56, rx - 2, kSpray, 0, 2.0);
         }
+        sheet.Blit(c, 0, f * 64, false);
     }
-    return c;
+    return sheet;
 }
 
 Canvas PaintMarker() {
