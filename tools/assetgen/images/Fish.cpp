@@ -481,9 +481,10 @@ void DrawEye(Canvas& c, const FishLook& f, int x, int y, Pose pose) {
     bool hooked = pose == Pose::HookA || pose == Pose::HookB;
     if (hooked) {
         // Squeezed shut: a little ">" (the fish faces right before it is turned head up, so it looks like "v").
-        c.Set(x - 1, y - 1, pupil);
-        c.Set(x, y, pupil);
-        c.Set(x + 1, y - 1, pupil);
+        Rgb lid = f.eye == EyeStyle::Glow ? Hex("#ffe040") : pupil;
+        c.Set(x - 1, y - 1, lid);
+        c.Set(x, y, lid);
+        c.Set(x + 1, y - 1, lid);
         c.Set(x - 1, y + 1, Hex("#6ac8ff")); // a tear
         return;
     }
@@ -577,6 +578,15 @@ Canvas PaintOne(int type, Pose pose) {
     double my = 0;
     FromBody(f, p, f.head - 0.6, 1.2, mx, my);
     cell.Set(static_cast<int>(std::floor(mx)), static_cast<int>(std::floor(my)), f.outline);
+    if (type == 4) {
+        // The old carp's whiskers droop from the corner of the mouth.
+        for (int k = 1; k <= 3; ++k) {
+            double wx = 0;
+            double wy = 0;
+            FromBody(f, p, f.head - 1.0 - k * 0.4, 1.8 + k, wx, wy);
+            cell.Set(static_cast<int>(std::floor(wx)), static_cast<int>(std::floor(wy)), Hex("#e8f0d0"));
+        }
+    }
     if (pose == Pose::Portrait) {
         // A smile in the portrait.
         cell.Set(static_cast<int>(std::floor(mx)) - 1, static_cast<int>(std::floor(my)) + 1, f.outline);

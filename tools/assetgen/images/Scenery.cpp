@@ -311,19 +311,30 @@ Canvas PaintBridge() {
     for (int f = 0; f < 8; ++f) {
         Canvas frame = tile;
         if (f > 0) {
-            // A glint sliding along the wood from left to right.
-            double centre = -10 + f * 20.0;
+            // A glint sliding along the wood from left to right: a narrow sheen on the boards and a
+            // sparkle riding the hand rail.
+            double centre = -6 + f * 19.0;
             for (int y = 0; y < 64; ++y) {
                 for (int x = 0; x < 128; ++x) {
                     Rgb p = frame.Get(x, y);
-                    if (p == kKey) {
+                    if (p == kKey || p == woodEdge) {
                         continue;
                     }
-                    double d = std::fabs(x - centre + (y - 32) * 0.5);
-                    if (d < 6) {
-                        frame.Set(x, y, Mix(p, kWhite, d < 2.5 ? 0.75 : 0.4));
+                    double d = std::fabs(x - centre + (y - 32) * 0.35);
+                    if (d < 3.5) {
+                        frame.Set(x, y, Mix(p, kWhite, d < 1.5 ? 0.55 : 0.25));
                     }
                 }
+            }
+            int sx = static_cast<int>(centre + 10);
+            int sy = 6;
+            frame.Set(sx, sy, kWhite);
+            for (int k = 1; k <= 2; ++k) {
+                Rgb glow = k == 1 ? Hex("#fff4c0") : Hex("#ffe090");
+                frame.Set(sx - k, sy, glow);
+                frame.Set(sx + k, sy, glow);
+                frame.Set(sx, sy - k, glow);
+                frame.Set(sx, sy + k, glow);
             }
         }
         c.Blit(frame, 0, f * 64, false);
