@@ -25,32 +25,51 @@ Rgb Banded(Rgb top, Rgb bottom, double t, int bands) {
     return Mix(top, bottom, q);
 }
 
-// Cloud density at a point of a 256-wide layer; repeats every 256 pixels across.
-double CloudDensity(int x, int y, int seed) {
-    double n = Fbm(x / 32.0, y / 20.0, seed, 4, 8);
-    // Clouds live in a band across the middle of the layer, thinning out towards top and bottom.
-    double band = std::exp(-std::pow((y - 52.0) / 30.0, 2.0));
-    return n * (0.55 + 0.6 * band);
+// Cloud density at a point of a 256-wide layer, above 0 inside a cloud; repeats every 256 pixels across.
+// Each cloud is a heap of round puffs on a flat base, its outline roughened a little by noise.
+double CloudDensity(int x, int y, int seed, double coverage) {
+    double best = -1;
+    const int clouds = 3 + static_cast<int>(Hash01(seed, 0, 1) * 2);
+    for (int k = 0; k < clouds; ++k) {
+        double cx = (k + Hash01(seed, k, 2) * 0.5) * 256.0 / clouds;
+        double base = 40 + Hash01(seed, k, 3) * 45;
+        double width = 30 + Hash01(seed, k, 4) * 40;
+        double dx = std::fmod(x - cx + 256 * 4 + 128, 256.0) - 128;
+        if (std::fabs(dx) > width + 30) {
+            continue;
+        }
+        for (int p = 0; p < 6; ++p) {
+            double px = (p / 5.0 - 0.5) * width * 1.6 + (Hash01(seed * 7 + k, p, 5) - 0.5) * 10;
+            double r =
+                (10 + Hash01(seed * 7 + k, p, 6) * 12) * (1 - std::fabs(p / 5.0 - 0.5) * 0.8) * (0.6 + coverage * 0.8);
+            double py = base - r * 0.6;
+            double d = 1 - std::hypot(dx - px, (y - py) * 1.25) / r;
+            if (y > base) {
+                d = -1; // flat bottom
+            }
+            best = std::max(best, d);
+        }
+    }
+    return best + (ValueNoise(x / 8.0, y / 6.0, seed, 32) - 0.5) * 0.18;
 }
 
 void PaintSkyLayer(Canvas& c, int oy, const SkyLook& look) {
-    const double threshold = 0.78 - look.coverage * 0.3;
+    const double threshold = 0.0;
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 256; ++x) {
             Rgb out = Banded(look.zenith, look.horizon, std::pow(y / 127.0, 1.3), 12);
-            double d = CloudDensity(x, y, look.seed);
+            double d = CloudDensity(x, y, look.seed, look.coverage);
             if (d > threshold) {
                 out = look.cloudBody;
-                if (CloudDensity(x, y + 4, look.seed) <= threshold || d < threshold + 0.015) {
+                if (CloudDensity(x, y + 5, look.seed, look.coverage) <= threshold) {
                     out = look.cloudShade;
                 }
-                if (CloudDensity(x, y - 3, look.seed) <= threshold ||
-                    CloudDensity(x - 2, y - 2, look.seed) <= threshold) {
+                if (CloudDensity(x + 3, y - 4, look.seed, look.coverage) <= threshold) {
                     out = look.cloudLight;
                 }
-            } else if (d > threshold - 0.03) {
+            } else if (d > threshold - 0.06) {
                 // A thin haze around each cloud softens its edge against the sky.
-                out = Mix(out, look.cloudShade, 0.35);
+                out = Mix(out, look.cloudBody, 0.35);
             }
             c.Set(x, oy + y, out);
         }
