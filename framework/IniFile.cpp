@@ -123,7 +123,9 @@ std::string DirectoryOf(const std::string& path) {
 
 int IniFile::FileOps::ReadAll(const std::string& path, std::string* out) {
     out->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It does not
+    // change reads of regular files, the only kind read below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errno;
     }

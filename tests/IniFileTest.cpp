@@ -1,0 +1,439 @@
+#include "framework/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Framework::IniFile;
+
+namespace {
+
+// A fresh directory per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        path_ = fs::path(WADAMOKU_TEST_TMP) / ("ini-" + std::to_string(::getpid())) / name;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// ---- ParseInt -------------------------------------------------------------------------------
+
+struct ParseCase {
+    const char* text;
+    std::int32_t expected;
+};
+
+TEST(IniFileParseInt, FollowsTheProfileNumberRules) {
+    constexpr std::int32_t kDefault = -99;
+    const ParseCase cases[] = {
+        {"", kDefault},
+        {"   ", kDefault},
+        {"0", 0},
+        {"12", 12},
+        {"-12", -12},
+        {"+7", 7},
+        {" 42 ", 42},
+        {"12abc", 12},
+        {"1 2", 1},
+        {"abc", 0},
+        {"-", 0},
+        {"--5", 0},
+        {"- 5", 0},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"0x10g", 16},
+        {"-0x10", -16},
+        {"0x", 0},
+        {"0xZ", 0},
+        {"0xFFFFFFFF", -1},
+        {"0x100000001", 1},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MIN},
+        {"4294967295", -1},
+        {"4294967297", 1},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MAX},
+        {"99999999999999999999", static_cast<std::int32_t>(1661992959u)}, // 10^20 - 1 mod 2^32
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(IniFile::ParseInt(c.text, kDefault), c.expected) << '"' << c.text << '"';
+    }
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+struct ReadCase {
+    const char* what;
+    const char* content;
+    const char* section;
+    const char* key;
+    std::int32_t expected; // -1 stands for "the default"
+};
+
+TEST(IniFileRead, FollowsTheProfileRules) {
+    constexpr std::int32_t kDefault = -1;
+    const ReadCase cases[] = {
+        {"plain", "[Game]\nHighScore=5\n", "Game", "HighScore", 5},
+        {"section case", "[GAME]\nHighScore=5\n", "Game", "HighScore", 5},
+        {"key case", "[Game]\nhighscore=5\n", "Game", "HighScore", 5},
+        {"lookup case", "[Game]\nHighScore=5\n", "gAME", "HIGHSCORE", 5},
+        {"blanks", "  [ Game ]  \n \t HighScore \t = \t 7 \t\n", "Game", "HighScore", 7},
+        {"blank in name", "[Game]\nHigh Score=3\n", "Game", "High Score", 3},
+        {"first section wins", "[Game]\nA=1\n[Game]\nA=2\nB=3\n", "Game", "A", 1},
+        {"second section never searched", "[Game]\nA=1\n[Game]\nB=3\n", "Game", "B", kDefault},
+        {"first key wins", "[Game]\nA=1\nA=2\n", "Game", "A", 1},
+        {"key of another section", "[Other]\nA=1\n[Game]\n", "Game", "A", kDefault},
+        {"key before any section", "A=1\n[Game]\n", "Game", "A", kDefault},
+        {"missing section", "[Other]\nA=1\n", "Game", "A", kDefault},
+        {"semicolon comment", "[Game]\n;A=1\nA=2\n", "Game", "A", 2},
+        {"indented comment", "[Game]\n  ; A=1\n", "Game", "A", kDefault},
+        {"commented header", ";[Game]\nA=1\n", "Game", "A", kDefault},
+        {"hash is no comment", "[Game]\n#A=1\n", "Game", "#A", 1},
+        {"hash line is its own key", "[Game]\n#A=1\n", "Game", "A", kDefault},
+        {"hash line skipped", "[Game]\n# note\nA=4\n", "Game", "A", 4},
+        {"double quotes", "[Game]\nA=\"12\"\n", "Game", "A", 12},
+        {"single quotes", "[Game]\nA='12'\n", "Game", "A", 12},
+        {"blanks inside quotes", "[Game]\nA=\" 12 \"\n", "Game", "A", 12},
+        {"unmatched quotes kept", "[Game]\nA=\"12'\n", "Game", "A", 0},
+        {"one quote kept", "[Game]\nA=\"12\n", "Game", "A", 0},
+        {"empty quotes", "[Game]\nA=\"\"\n", "Game", "A", kDefault},
+        {"empty value", "[Game]\nA=\n", "Game", "A", kDefault},
+        {"blank value", "[Game]\nA=   \n", "Game", "A", kDefault},
+        {"text value", "[Game]\nA=abc\n", "Game", "A", 0},
+        {"trailing text", "[Game]\nA=12abc\n", "Game", "A", 12},
+        {"hex", "[Game]\nA=0x10\n", "Game", "A", 16},
+        {"wraps", "[Game]\nA=4294967297\n", "Game", "A", 1},
+        {"wraps negative", "[Game]\nA=2147483648\n", "Game", "A", INT32_MIN},
+        {"equals in value", "[Game]\nA=5=6\n", "Game", "A", 5},
+        {"line without equals", "[Game]\nA\nA=5\n", "Game", "A", 5},
+        {"only line without equals", "[Game]\nA 5\n", "Game", "A", kDefault},
+        {"header without bracket", "[Game\nA=6\n", "Game", "A", 6},
+        {"text after header", "[Game] tail\nA=6\n", "Game", "A", 6},
+        {"crlf", "[Game]\r\nA=8\r\n", "Game", "A", 8},
+        {"no final newline", "[Game]\nA=9", "Game", "A", 9},
+        {"empty file", "", "Game", "A", kDefault},
+    };
+    for (const ReadCase& c : cases) {
+        IniFile file = IniFile::Parse(c.content);
+        EXPECT_EQ(file.GetInt(c.section, c.key, kDefault), c.expected) << c.what;
+    }
+}
+
+TEST(IniFileRead, LinesKeepTheirOwnEndings) {
+    const std::string cases[] = {
+        "", "\n", "a", "a\n", "a\r\n", "a\r\nb\nc", "\r", "a\r", "\r\r\n", "\n\n", std::string("x\0y\n", 4)};
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(IniFile::Parse(bytes).Serialize(), bytes);
+    }
+    IniFile mixed = IniFile::Parse("a\r\nb\nc");
+    ASSERT_EQ(mixed.Lines().size(), 3u);
+    EXPECT_EQ(mixed.Lines()[0].text, "a");
+    EXPECT_EQ(mixed.Lines()[0].ending, "\r\n");
+    EXPECT_EQ(mixed.Lines()[1].ending, "\n");
+    EXPECT_EQ(mixed.Lines()[2].ending, "");
+}
+
+// ---- Writing in memory ----------------------------------------------------------------------
+
+struct SetCase {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+};
+
+TEST(IniFileSet, ChangesOnlyTheOneKey) {
+    const SetCase cases[] = {
+        {"new file", "", "Game", "HighScore", "[Game]\nHighScore=1234\n"},
+        {"new section at the end", "[Sound]\nBgm=1\n", "Game", "HighScore", "[Sound]\nBgm=1\n[Game]\nHighScore=1234\n"},
+        {"new section, no final newline", "[Sound]\nBgm=1", "Game", "HighScore",
+         "[Sound]\nBgm=1\n[Game]\nHighScore=1234\n"},
+        {"new key after the last key", "[Game]\nManiac=1\n; note\n\n[Sound]\nBgm=1\n", "Game", "HighScore",
+         "[Game]\nManiac=1\nHighScore=1234\n; note\n\n[Sound]\nBgm=1\n"},
+        {"new key in an empty section", "[Game]\n\n[Sound]\n", "Game", "HighScore",
+         "[Game]\nHighScore=1234\n\n[Sound]\n"},
+        {"new key, section last without newline", "[Game]", "Game", "HighScore", "[Game]\nHighScore=1234\n"},
+        {"new key, key last without newline", "[Game]\nManiac=1", "Game", "HighScore",
+         "[Game]\nManiac=1\nHighScore=1234\n"},
+        {"new key goes into the first section", "[Game]\nA=1\n[Game]\nHighScore=2\n", "Game", "HighScore",
+         "[Game]\nA=1\nHighScore=1234\n[Game]\nHighScore=2\n"},
+        {"commented key is no key", "[Game]\n;HighScore=5\n", "Game", "HighScore",
+         "[Game]\nHighScore=1234\n;HighScore=5\n"},
+        {"replaced, spelling kept", "[game]\n  highscore = 100  \n", "Game", "HighScore",
+         "[game]\n  highscore = 1234\n"},
+        {"replaced, quoted value", "[Game]\nHighScore=\"5\"\n", "Game", "HighScore", "[Game]\nHighScore=1234\n"},
+        {"replaced, empty value", "[Game]\nHighScore=\n", "Game", "HighScore", "[Game]\nHighScore=1234\n"},
+        {"replaced, no final newline", "[Game]\nHighScore=5", "Game", "HighScore", "[Game]\nHighScore=1234"},
+        {"replaced, first of two", "[Game]\nHighScore=1\nHighScore=2\n", "Game", "HighScore",
+         "[Game]\nHighScore=1234\nHighScore=2\n"},
+        {"crlf, new section", "[Window]\r\nFullScreen=0\r\n", "Game", "HighScore",
+         "[Window]\r\nFullScreen=0\r\n[Game]\r\nHighScore=1234\r\n"},
+        {"crlf, new key", "[Game]\r\nManiac=1\r\n", "Game", "HighScore", "[Game]\r\nManiac=1\r\nHighScore=1234\r\n"},
+        {"crlf, replaced", "[Game]\r\nHighScore=1\r\n", "Game", "HighScore", "[Game]\r\nHighScore=1234\r\n"},
+        {"crlf, no final newline", "[Game]\r\nManiac=1", "Game", "HighScore",
+         "[Game]\r\nManiac=1\r\nHighScore=1234\r\n"},
+        {"everything else kept", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1\n# hand note\n\n",
+         "Game", "HighScore", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1234\n# hand note\n\n"},
+        {"blanks around names ignored", "[Game]\n", " Game ", " HighScore ", "[Game]\nHighScore=1234\n"},
+    };
+    for (const SetCase& c : cases) {
+        IniFile file = IniFile::Parse(c.before);
+        ASSERT_TRUE(file.Set(c.section, c.key, "1234")) << c.what;
+        EXPECT_EQ(file.Serialize(), c.after) << c.what;
+        EXPECT_EQ(file.GetInt(c.section, c.key, -1), 1234) << c.what;
+        EXPECT_EQ(IniFile::Parse(file.Serialize()).GetInt(c.section, c.key, -1), 1234) << c.what;
+    }
+}
+
+TEST(IniFileSet, RefusesNamesThatCannotBeReadBack) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Game", "", "1"},   {"Game", "  ", "1"},   {"Game", "A=B", "1"}, {"Game", "[A", "1"},  {"Game", ";A", "1"},
+        {"Ga]me", "A", "1"}, {"Game", "A", "1\n2"}, {"Game", "A", "1\r"}, {"Ga\nme", "A", "1"}, {"Game", "A\nB", "1"},
+    };
+    const std::string before = "[Game]\nA=5\n";
+    for (const Case& c : cases) {
+        IniFile file = IniFile::Parse(before);
+        EXPECT_FALSE(file.Set(c.section, c.key, c.value)) << c.section << "/" << c.key << "/" << c.value;
+        EXPECT_EQ(file.Serialize(), before);
+    }
+}
+
+// ---- Files on disk --------------------------------------------------------------------------
+
+TEST(IniFileDisk, WriteCreatesTheFileAndReadsItBack) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 77), 77);
+    ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "1234"));
+    EXPECT_EQ(ReadFile(path), "[Game]\nHighScore=1234\n");
+    EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 77), 1234);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"}); // no temporary file left
+}
+
+TEST(IniFileDisk, EachWriteRereadsTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    ASSERT_TRUE(IniFile::WriteString(path, "Sound", "Bgm", "1"));
+    // Edited by hand between two writes of the game: the edit must survive the next write.
+    WriteFile(path, "; tuned by hand\n[Sound]\nBgm=1\nSeVolume=100\n");
+    ASSERT_TRUE(IniFile::WriteString(path, "Sound", "Se", "0"));
+    EXPECT_EQ(ReadFile(path), "; tuned by hand\n[Sound]\nBgm=1\nSeVolume=100\nSe=0\n");
+}
+
+TEST(IniFileDisk, KeepsThePermissionsOfTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    WriteFile(path, "[Game]\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(IniFile::WriteString(path, "Game", "Saint", "1"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
+    TempDir dir;
+    // The parent directory does not exist.
+    const std::string orphan = dir.File("missing/Game.ini");
+    EXPECT_FALSE(IniFile::WriteString(orphan, "Game", "HighScore", "1"));
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+
+    // The parent "directory" is a file.
+    const std::string blocker = dir.File("blocker");
+    WriteFile(blocker, "not a directory");
+    EXPECT_FALSE(IniFile::WriteString(blocker + "/Game.ini", "Game", "HighScore", "1"));
+    EXPECT_EQ(ReadFile(blocker), "not a directory");
+
+    // The settings path names a directory: it cannot be read, so it is not replaced.
+    const std::string folder = dir.File("folder.ini");
+    fs::create_directory(folder);
+    WriteFile(folder + "/inside", "kept");
+    EXPECT_FALSE(IniFile::WriteString(folder, "Game", "HighScore", "1"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadFile(folder + "/inside"), "kept");
+
+    // A FIFO is no regular file: neither read (it would block) nor replaced.
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(IniFile::ReadInt(fifo, "Game", "HighScore", 3), 3);
+    EXPECT_FALSE(IniFile::WriteString(fifo, "Game", "HighScore", "1"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"blocker", "fifo.ini", "folder.ini"}));
+}
+
+// ---- Interrupted saves ----------------------------------------------------------------------
+
+// The real file operations, with a fault injected at one save step:
+//  - Fail: that step reports failure (and has no effect); the save goes on as it would.
+//  - Crash: the process "dies" as that step starts: neither it nor anything later reaches the
+//    disk (descriptors are still closed, as the kernel would). A crash in the write step first
+//    writes half the bytes.
+class FaultyOps : public IniFile::FileOps {
+public:
+    enum Mode { Fail, Crash };
+    FaultyOps(int step, Mode mode) : step_(step), mode_(mode) {}
+
+    int CreateTemp(const std::string& target, std::string* tempPath) override {
+        if (Hit(1)) {
+            return -1;
+        }
+        return FileOps::CreateTemp(target, tempPath);
+    }
+    bool WriteAll(int fd, std::string_view data) override {
+        if (Hit(2)) {
+            if (mode_ == Crash) {
+                FileOps::WriteAll(fd, data.substr(0, data.size() / 2));
+                return true;
+            }
+            return false;
+        }
+        return dead_ || FileOps::WriteAll(fd, data);
+    }
+    bool Sync(int fd) override { return Hit(3) ? mode_ == Crash : (dead_ || FileOps::Sync(fd)); }
+    bool Close(int fd) override {
+        bool hit = Hit(4);
+        bool closed = FileOps::Close(fd);
+        return hit ? mode_ == Crash : closed;
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Hit(5) ? mode_ == Crash : (dead_ || FileOps::Rename(from, to));
+    }
+    bool SyncDirectory(const std::string& dir) override {
+        return Hit(6) ? mode_ == Crash : (dead_ || FileOps::SyncDirectory(dir));
+    }
+    void Remove(const std::string& path) override {
+        if (!dead_) {
+            FileOps::Remove(path);
+        }
+    }
+
+private:
+    // True when this step is faulty, or the process is already dead.
+    bool Hit(int step) {
+        if (step == step_ && mode_ == Crash) {
+            dead_ = true;
+        }
+        return step == step_ || dead_;
+    }
+    int step_;
+    Mode mode_;
+    bool dead_ = false;
+};
+
+struct InterruptCase {
+    int step;
+    FaultyOps::Mode mode;
+    bool newContentOnDisk; // otherwise exactly the old content (or still no file)
+};
+
+class IniFileInterruptedSave : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(IniFileInterruptedSave, LeavesExactlyTheOldOrTheNewFile) {
+    const InterruptCase& c = GetParam();
+    for (bool oldExists : {true, false}) {
+        SCOPED_TRACE(oldExists ? "file existed" : "no file before");
+        TempDir dir;
+        const std::string path = dir.File("Game.ini");
+        const std::string oldContent = "; hand notes\r\n[Game]\r\nHighScore=100\r\nManiac=1\r\n";
+        const std::string newContent =
+            oldExists ? "; hand notes\r\n[Game]\r\nHighScore=2500\r\nManiac=1\r\n" : "[Game]\nHighScore=2500\n";
+        if (oldExists) {
+            WriteFile(path, oldContent);
+        }
+
+        FaultyOps ops(c.step, c.mode);
+        bool reported = IniFile::WriteString(path, "Game", "HighScore", "2500", ops);
+        if (c.mode == FaultyOps::Fail) {
+            EXPECT_FALSE(reported); // after a crash nobody is left to hear the result
+        }
+
+        if (c.newContentOnDisk) {
+            EXPECT_EQ(ReadFile(path), newContent);
+        } else if (oldExists) {
+            EXPECT_EQ(ReadFile(path), oldContent);
+        } else {
+            EXPECT_FALSE(fs::exists(path));
+        }
+        if (c.mode == FaultyOps::Fail) {
+            // A failed step cleans up its temporary file.
+            std::vector<std::string> expected;
+            if (oldExists || c.newContentOnDisk) {
+                expected.push_back("Game.ini");
+            }
+            EXPECT_EQ(dir.Entries(), expected);
+        }
+
+        // The next start writes normally, whatever a crash left behind.
+        ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "2500"));
+        EXPECT_EQ(ReadFile(path), newContent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, IniFileInterruptedSave,
+    ::testing::Values(InterruptCase{1, FaultyOps::Fail, false}, InterruptCase{2, FaultyOps::Fail, false},
+                      InterruptCase{3, FaultyOps::Fail, false}, InterruptCase{4, FaultyOps::Fail, false},
+                      InterruptCase{5, FaultyOps::Fail, false}, InterruptCase{6, FaultyOps::Fail, true},
+                      InterruptCase{1, FaultyOps::Crash, false}, InterruptCase{2, FaultyOps::Crash, false},
+                      InterruptCase{3, FaultyOps::Crash, false}, InterruptCase{4, FaultyOps::Crash, false},
+                      InterruptCase{5, FaultyOps::Crash, false}, InterruptCase{6, FaultyOps::Crash, true}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) {
+        return std::string(info.param.mode == FaultyOps::Fail ? "Fail" : "Crash") + "AtStep" +
+               std::to_string(info.param.step);
+    });
+
+} // namespace

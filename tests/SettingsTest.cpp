@@ -1,0 +1,367 @@
+#include "framework/Settings.h"
+
+#include "framework/Application.h"
+#include "framework/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Framework::Application;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Every settings field set to the opposite of what a missing file gives, so that a field the
+// reader forgets shows up.
+void Scramble(Application& app) {
+    app.fullScreen = true;
+    app.windowSize = 9;
+    app.graphicDevice = 9;
+    app.defaultPosition = false;
+    app.positionX = 9;
+    app.positionY = 9;
+    app.hardware = false;
+    app.unlimitedFrameRate = true;
+    app.waitVSync = false;
+    app.halfDraw = true;
+    app.bgmOn = false;
+    app.seOn = false;
+    app.seVolume = 9;
+    app.bgmVolume = 9;
+    app.debugLog = true;
+    app.debugInfo = true;
+    app.debugCheat = true;
+    app.maniacUnlocked = true;
+    app.saintUnlocked = true;
+    app.highScore = 9;
+}
+
+// A temporary directory with a settings path in it; the application singleton is reset around
+// each test and trace lines are collected.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        dir_ = fs::path(WADAMOKU_TEST_TMP) / ("settings-" + std::to_string(::getpid())) / name;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = dir_ / "Game.ini";
+        Application::Instance().Reset();
+        Application::Instance().options.settingsFile = path_.string();
+        Framework::SetTraceSink([this](const std::string& line) { trace_.push_back(line); });
+    }
+    void TearDown() override {
+        Framework::SetTraceSink({});
+        Application::Instance().Reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A separate application object reading `content` (no file when null).
+    void ReadInto(Application& app, const char* content) {
+        if (content) {
+            WriteFile(path_, content);
+        }
+        app.options.settingsFile = path_.string();
+        Framework::ReadSettings(app);
+    }
+
+    fs::path dir_;
+    fs::path path_;
+    std::vector<std::string> trace_;
+};
+
+// ---- Reading --------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
+    Application app;
+    Scramble(app);
+    ReadInto(app, nullptr);
+    EXPECT_FALSE(app.fullScreen);
+    EXPECT_EQ(app.windowSize, 2);
+    EXPECT_EQ(app.graphicDevice, 0);
+    EXPECT_TRUE(app.defaultPosition);
+    EXPECT_EQ(app.positionX, 0);
+    EXPECT_EQ(app.positionY, 0);
+    EXPECT_TRUE(app.hardware);
+    EXPECT_FALSE(app.unlimitedFrameRate);
+    EXPECT_TRUE(app.waitVSync);
+    EXPECT_FALSE(app.halfDraw);
+    EXPECT_TRUE(app.bgmOn);
+    EXPECT_TRUE(app.seOn);
+    EXPECT_EQ(app.seVolume, 255);
+    EXPECT_EQ(app.bgmVolume, 255);
+    EXPECT_FALSE(app.debugLog);
+    EXPECT_FALSE(app.debugInfo);
+    EXPECT_FALSE(app.debugCheat);
+    EXPECT_FALSE(app.maniacUnlocked);
+    EXPECT_FALSE(app.saintUnlocked);
+    EXPECT_EQ(app.highScore, 0);
+    EXPECT_FALSE(fs::exists(path_)); // reading never creates the file
+}
+
+TEST_F(SettingsTest, EachKeyReachesItsField) {
+    struct Case {
+        const char* content;
+        std::function<std::int32_t(const Application&)> field;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"[Window]\nFullScreen=1\n", [](const Application& a) { return a.fullScreen; }, 1},
+        {"[Window]\nWindowSize=0\n", [](const Application& a) { return a.windowSize; }, 0},
+        {"[Window]\nWindowSize=3\n", [](const Application& a) { return a.windowSize; }, 3},
+        {"[Window]\nGraphicDevice=1\n", [](const Application& a) { return a.graphicDevice; }, 1},
+        {"[Window]\nDefaultPosition=0\n", [](const Application& a) { return a.defaultPosition; }, 0},
+        {"[Window]\nPositionX=-40\n", [](const Application& a) { return a.positionX; }, -40},
+        {"[Window]\nPositionY=300\n", [](const Application& a) { return a.positionY; }, 300},
+        {"[Draw]\nHardware=0\n", [](const Application& a) { return a.hardware; }, 0},
+        {"[Draw]\nHalfDraw=2\n", [](const Application& a) { return a.halfDraw; }, 1},
+        {"[Sound]\nBgm=0\n", [](const Application& a) { return a.bgmOn; }, 0},
+        {"[Sound]\nSe=0\n", [](const Application& a) { return a.seOn; }, 0},
+        {"[Sound]\nSeVolume=100\n", [](const Application& a) { return a.seVolume; }, 100},
+        {"[Sound]\nBgmVolume=50\n", [](const Application& a) { return a.bgmVolume; }, 50},
+        {"[Debug]\nLog=1\n", [](const Application& a) { return a.debugLog; }, 1},
+        {"[Debug]\nInfo=1\n", [](const Application& a) { return a.debugInfo; }, 1},
+        {"[Debug]\nCheat=1\n", [](const Application& a) { return a.debugCheat; }, 1},
+        {"[Game]\nManiac=1\n", [](const Application& a) { return a.maniacUnlocked; }, 1},
+        {"[Game]\nManiac=5\n", [](const Application& a) { return a.maniacUnlocked; }, 1},
+        {"[Game]\nManiac=-1\n", [](const Application& a) { return a.maniacUnlocked; }, 1},
+        {"[Game]\nSaint=1\n", [](const Application& a) { return a.saintUnlocked; }, 1},
+        {"[Game]\nHighScore=98765\n", [](const Application& a) { return a.highScore; }, 98765},
+        // A key in the wrong section is not read.
+        {"[Window]\nHighScore=5\n", [](const Application& a) { return a.highScore; }, 0},
+        {"[Game]\nFullScreen=1\n", [](const Application& a) { return a.fullScreen; }, 0},
+    };
+    for (const Case& c : cases) {
+        Application app;
+        ReadInto(app, c.content);
+        EXPECT_EQ(c.field(app), c.expected) << c.content;
+    }
+}
+
+TEST_F(SettingsTest, FpsControlSetsThePacingFlags) {
+    struct Case {
+        const char* value;
+        bool unlimitedFrameRate;
+        bool waitVSync;
+    };
+    const Case cases[] = {
+        {"0", false, false}, {"1", false, true}, {"2", true, false},  {"3", true, true},
+        {"5", false, true},  {"7", false, true}, {"-1", false, true},
+    };
+    for (const Case& c : cases) {
+        Application app;
+        Scramble(app);
+        ReadInto(app, (std::string("[Draw]\nFpsControl=") + c.value + "\n").c_str());
+        EXPECT_EQ(app.unlimitedFrameRate, c.unlimitedFrameRate) << "FpsControl=" << c.value;
+        EXPECT_EQ(app.waitVSync, c.waitVSync) << "FpsControl=" << c.value;
+    }
+}
+
+TEST_F(SettingsTest, VolumesAreClamped) {
+    struct Case {
+        const char* content;
+        std::int32_t seVolume;
+        std::int32_t bgmVolume;
+    };
+    const Case cases[] = {
+        {"[Sound]\nSeVolume=300\n", 255, 255},
+        {"[Sound]\nBgmVolume=-5\n", 255, 0},
+        {"[Sound]\nSeVolume=256\nBgmVolume=-1\n", 255, 0},
+        {"[Sound]\nSeVolume=0\nBgmVolume=255\n", 0, 255},
+        {"[Sound]\nSeVolume=-2147483648\nBgmVolume=4294967295\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Application app;
+        ReadInto(app, c.content);
+        EXPECT_EQ(app.seVolume, c.seVolume) << c.content;
+        EXPECT_EQ(app.bgmVolume, c.bgmVolume) << c.content;
+    }
+}
+
+TEST_F(SettingsTest, NothingIsReadWithoutUseSettingsFile) {
+    Application app;
+    app.useSettingsFile = false;
+    Scramble(app);
+    ReadInto(app, "[Game]\nHighScore=5\n");
+    EXPECT_EQ(app.highScore, 9);
+    EXPECT_EQ(app.seVolume, 9);
+}
+
+TEST_F(SettingsTest, PathIsTheOptionOrBesideTheProgram) {
+    Application app;
+    app.options.settingsFile = "/somewhere/else.ini";
+    EXPECT_EQ(Framework::SettingsPath(app), "/somewhere/else.ini");
+
+    app.options.settingsFile.clear();
+    const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(Framework::SettingsPath(app), (exeDir / "Game.ini").string());
+    std::snprintf(app.baseName, sizeof app.baseName, "%s", "Other");
+    EXPECT_EQ(Framework::SettingsPath(app), (exeDir / "Other.ini").string());
+}
+
+// ---- Writers --------------------------------------------------------------------------------
+
+struct WriterCase {
+    const char* name;
+    std::function<void()> write;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::function<std::int32_t(const Application&)> field;
+    std::int32_t fieldAfter;
+};
+
+std::vector<WriterCase> WriterCases() {
+    return {
+        {"SaveBgm(false)", [] { Framework::SaveBgm(false); }, "Sound", "Bgm", "0",
+         [](const Application& a) { return a.bgmOn; }, 0},
+        {"SaveSe(false)", [] { Framework::SaveSe(false); }, "Sound", "Se", "0",
+         [](const Application& a) { return a.seOn; }, 0},
+        {"SaveFullScreen(true)", [] { Framework::SaveFullScreen(true); }, "Window", "FullScreen", "1",
+         [](const Application& a) { return a.fullScreen; }, 1},
+        {"SaveWindowSize(0)", [] { Framework::SaveWindowSize(0); }, "Window", "WindowSize", "0",
+         [](const Application& a) { return a.windowSize; }, 0},
+        {"SaveWindowSize(-3)", [] { Framework::SaveWindowSize(-3); }, "Window", "WindowSize", "-3",
+         [](const Application& a) { return a.windowSize; }, -3},
+        {"UnlockManiac", [] { Framework::UnlockManiac(); }, "Game", "Maniac", "1",
+         [](const Application& a) { return a.maniacUnlocked; }, 1},
+        {"UnlockSaint", [] { Framework::UnlockSaint(); }, "Game", "Saint", "1",
+         [](const Application& a) { return a.saintUnlocked; }, 1},
+        {"SaveHighScore(1234)", [] { Framework::SaveHighScore(1234); }, "Game", "HighScore", "1234",
+         [](const Application& a) { return a.highScore; }, 1234},
+        {"SaveHighScore(INT32_MIN)", [] { Framework::SaveHighScore(INT32_MIN); }, "Game", "HighScore", "-2147483648",
+         [](const Application& a) { return a.highScore; }, INT32_MIN},
+    };
+}
+
+std::string SaveEvent(const WriterCase& c) {
+    return std::string("{\"frame\":0,\"event\":\"save\",\"section\":\"") + c.section + "\",\"key\":\"" + c.key +
+           "\",\"value\":\"" + c.value + "\"}";
+}
+
+TEST_F(SettingsTest, WritersStoreTheKeySetTheFieldAndTrace) {
+    for (const WriterCase& c : WriterCases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path_);
+        trace_.clear();
+        Application::Instance().Reset();
+        Application::Instance().options.settingsFile = path_.string();
+
+        c.write();
+        EXPECT_EQ(ReadFile(path_), std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
+        EXPECT_EQ(c.field(Application::Instance()), c.fieldAfter);
+        EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c)});
+    }
+}
+
+TEST_F(SettingsTest, WritersKeepTheValueInMemoryWhenTheFileCannotBeWritten) {
+    const fs::path blocker = dir_ / "blocker";
+    WriteFile(blocker, "a file where a directory should be");
+    const fs::path unwritable[] = {dir_ / "missing" / "Game.ini", blocker / "Game.ini"};
+    for (const fs::path& path : unwritable) {
+        for (const WriterCase& c : WriterCases()) {
+            SCOPED_TRACE(path.string() + " " + c.name);
+            trace_.clear();
+            Application::Instance().Reset();
+            Application::Instance().options.settingsFile = path.string();
+
+            c.write();
+            EXPECT_EQ(c.field(Application::Instance()), c.fieldAfter);
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c)});
+        }
+    }
+    EXPECT_EQ(ReadFile(blocker), "a file where a directory should be");
+}
+
+TEST_F(SettingsTest, ManiacFiveCountsAsUnlockedAndIsRewrittenAsOne) {
+    WriteFile(path_, "[game]\r\nmaniac = 5\r\n");
+    Application& app = Application::Instance();
+    Framework::ReadSettings(app);
+    EXPECT_TRUE(app.maniacUnlocked);
+    Framework::UnlockManiac();
+    EXPECT_EQ(ReadFile(path_), "[game]\r\nmaniac = 1\r\n");
+    EXPECT_TRUE(app.maniacUnlocked);
+}
+
+TEST_F(SettingsTest, ConfirmedConfigKeepsTheRestOfAHandEditedFile) {
+    WriteFile(path_, "; Wadamoku settings\n"
+                     "[Window]\n"
+                     "WindowSize=2\n"
+                     "PositionX=10\n"
+                     "\n"
+                     "[Debug]\n"
+                     "Info=1\n"
+                     "[Sound]\n"
+                     "SeVolume=128\n");
+    // The config screen's confirm row: "640x384" with music off.
+    Framework::SaveBgm(false);
+    Framework::SaveSe(true);
+    Framework::SaveWindowSize(1);
+    Framework::SaveFullScreen(false);
+    EXPECT_EQ(ReadFile(path_), "; Wadamoku settings\n"
+                               "[Window]\n"
+                               "WindowSize=1\n"
+                               "PositionX=10\n"
+                               "FullScreen=0\n"
+                               "\n"
+                               "[Debug]\n"
+                               "Info=1\n"
+                               "[Sound]\n"
+                               "SeVolume=128\n"
+                               "Bgm=0\n"
+                               "Se=1\n");
+
+    Application app;
+    Scramble(app);
+    ReadInto(app, nullptr);
+    EXPECT_FALSE(app.bgmOn);
+    EXPECT_TRUE(app.seOn);
+    EXPECT_EQ(app.windowSize, 1);
+    EXPECT_FALSE(app.fullScreen);
+    EXPECT_EQ(app.positionX, 10);
+    EXPECT_TRUE(app.debugInfo);
+    EXPECT_EQ(app.seVolume, 128);
+}
+
+TEST(SettingsSurface, WindowSizeChoosesTheSurface) {
+    struct Case {
+        std::int32_t windowSize;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const Case cases[] = {{0, 512, 384}, {1, 640, 384}, {2, 640, 480}, {3, 640, 480}, {7, 640, 480}, {-1, 640, 480}};
+    for (const Case& c : cases) {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        Framework::SurfaceSizeForWindowSize(c.windowSize, &width, &height);
+        EXPECT_EQ(width, c.width) << c.windowSize;
+        EXPECT_EQ(height, c.height) << c.windowSize;
+    }
+}
+
+} // namespace
