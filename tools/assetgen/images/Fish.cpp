@@ -395,8 +395,6 @@ Sample Classify(int type, double u, double v, double fanScale) {
     if (type == 0) {
         double a = std::atan2(v, u);
         double r = std::hypot(u, v);
-        double rb = HalfHeight(f, u);
-        (void)rb;
         double spike = std::fmod(a * 8 / 3.14159 + 20.5, 2.0);
         if (u > f.tail - 1 && r < 11.5 && r > 7.0 && std::fabs(spike - 1.0) < 0.45 * (11.5 - r) / 4.5) {
             s.part = Part::Fin;
