@@ -257,6 +257,25 @@ TEST_F(FishingRodTest, AKickWakesASleepingHook) {
     EXPECT_NE(rod->hookBody->GetPosition().x, before.x);
 }
 
+TEST_F(FishingRodTest, AHookHangingStillKeepsFollowingTheWalkingAngler) {
+    // Hang the hook at rest straight below the tip and leave it for two seconds: a world that let
+    // resting bodies sleep would put it to sleep, and the tip placed by the walking angler would
+    // then drag the line without moving the hook.
+    const b2Vec2 tip = rod->tipBody->GetPosition();
+    rod->hookBody->SetTransform(b2Vec2(tip.x, tip.y + 22.0f), 0.0f);
+    rod->RebuildLine();
+    rod->hookBody->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    rod->hookBody->SetAngularVelocity(0.0f);
+    Step(120);
+    ASSERT_EQ(WholePixels(rod->x), -176);
+    for (int i = 1; i <= 10; ++i) {
+        rod->tipBody->SetTransform(b2Vec2(tip.x + 0.3f * i, tip.y), 0.0f);
+        Step();
+    }
+    EXPECT_TRUE(rod->hookBody->IsAwake());
+    EXPECT_GT(WholePixels(rod->x), -176);
+}
+
 TEST_F(FishingRodTest, TheHookStaysWithinTheLinesReachOverALongSession) {
     // 100,000 updates (about 28 minutes of play) with a kick every 30 updates and the line let
     // out and hauled in now and then. A hard kick spins the hook, and the spin pulls at the line
