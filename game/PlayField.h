@@ -33,8 +33,18 @@ constexpr std::int32_t WithWholePixels(std::int32_t fixed, std::int32_t pixels) 
     return pixels * FixedOne + (fixed & (FixedOne - 1));
 }
 
-// Truncation toward zero, the rule for every screen position computed in floating point.
+// Truncation toward zero, the rule for every screen position computed in floating point. Values
+// beyond the int32 range are pinned to it and NaN gives 0, instead of undefined behaviour.
 constexpr std::int32_t Trunc(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0) {
+        return -2147483647 - 1;
+    }
     return static_cast<std::int32_t>(value);
 }
 
@@ -44,9 +54,10 @@ constexpr float PixelsPerMetre = 10.0f;
 constexpr float PixelsToMetres(std::int32_t pixels) {
     return static_cast<float>(pixels) / PixelsPerMetre;
 }
-// Truncated toward zero: -0.05 m is pixel 0.
+// Truncated toward zero: -0.05 m is pixel 0. The product is formed in single precision, as the
+// physics works in it, so that a pixel turned into metres comes back as the same pixel.
 constexpr std::int32_t MetresToPixels(float metres) {
-    return static_cast<std::int32_t>(metres * PixelsPerMetre);
+    return Trunc(metres * PixelsPerMetre);
 }
 
 // World parameters shared by the play world and the logo world.

@@ -6,6 +6,8 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 namespace GameTest {
@@ -51,7 +53,9 @@ TEST(PlayFieldUnits, MetresBecomePixelsTruncatedTowardZero) {
         int pixels;
     };
     constexpr Case cases[] = {
-        {-0.05f, 0}, {0.05f, 0}, {-0.15f, -1}, {1.95f, 19}, {-1.95f, -19}, {19.7f, 197}, {-12.5f, -125}, {0.0f, 0},
+        {-0.05f, 0},    {0.05f, 0}, {-0.15f, -1},     {1.95f, 19},       {-1.95f, -19},      {19.7f, 197},
+        {-12.5f, -125}, {0.0f, 0},  {1e10f, INT_MAX}, {-1e10f, INT_MIN}, {std::nanf(""), 0}, // a body gone wild draws
+                                                                                             // somewhere, not UB
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MetresToPixels(c.metres), c.pixels) << c.metres << " m";
