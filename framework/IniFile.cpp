@@ -1,6 +1,7 @@
 #include "framework/IniFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -104,6 +105,22 @@ int HexDigit(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// A settings file reached through a symbolic link is updated where it lives: renaming over the
+// link itself would turn it into a plain file. A dangling link is left as it is (and replaced).
+std::string ResolveLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -450,15 +467,16 @@ std::int32_t IniFile::ReadInt(const std::string& path, std::string_view section,
 
 bool IniFile::WriteString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view value, FileOps& ops) {
+    const std::string target = ResolveLink(path);
     IniFile file;
     // A file that exists but cannot be read is never replaced: its content would be lost.
-    if (!file.Load(path, ops)) {
+    if (!file.Load(target, ops)) {
         return false;
     }
     if (!file.Set(section, key, value)) {
         return false;
     }
-    return file.Save(path, ops);
+    return file.Save(target, ops);
 }
 
 } // namespace Framework

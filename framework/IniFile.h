@@ -107,8 +107,8 @@ public:
     static std::int32_t ReadInt(const std::string& path, std::string_view section, std::string_view key,
                                 std::int32_t defaultValue, FileOps& ops = FileOps::Default());
     // Writes one key: re-reads the file, sets the key, saves crash-safely. The file (and the
-    // section) is created when missing. False when the file exists but cannot be read, the names
-    // are not writable (Set), or the save fails.
+    // section) is created when missing; a symbolic link is followed and its target replaced. False when the file exists
+    // but cannot be read, the names are not writable (Set), or the save fails.
     static bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                             std::string_view value, FileOps& ops = FileOps::Default());
 

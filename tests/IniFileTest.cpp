@@ -284,6 +284,18 @@ TEST(IniFileDisk, KeepsThePermissionsOfTheOldFile) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST(IniFileDisk, WritesThroughASymbolicLink) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "dotfiles");
+    const std::string real = dir.File("dotfiles/wadamoku.ini");
+    WriteFile(real, "[Game]\nHighScore=1\n");
+    const std::string link = dir.File("Game.ini");
+    fs::create_symlink("dotfiles/wadamoku.ini", link);
+    ASSERT_TRUE(IniFile::WriteString(link, "Game", "HighScore", "2"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "[Game]\nHighScore=2\n");
+}
+
 TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
     TempDir dir;
     // The parent directory does not exist.
