@@ -232,7 +232,8 @@ int SdlKit::Init() {
         s.OpenController();
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(s.renderer.get(), &info);
-        s.Log("renderer %s, %s", info.name, s.backBuffer ? "back-buffer texture" : "direct");
+        s.Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
+              s.backBuffer ? "back-buffer texture" : "direct");
     }
 
     IMG_Init(IMG_INIT_PNG);

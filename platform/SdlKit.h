@@ -46,6 +46,8 @@ public:
     bool HasFont() const;
     // The SDL audio driver the mixer runs on ("dummy" when no device opened); empty without sound.
     std::string AudioDriverName() const;
+    // How many plays of sound `handle` are sounding now (0 for an unknown handle).
+    int SoundPlayCount(int handle);
 
     // ---- Kit ------------------------------------------------------------------------------------
     void SetWindowCaption(const std::string& caption) override;

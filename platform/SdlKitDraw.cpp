@@ -98,8 +98,12 @@ Color SdlKit::GetColor(int r, int g, int b) {
 
 namespace {
 
-SDL_Vertex Vertex(float x, float y, SDL_Color color) {
-    return SDL_Vertex{SDL_FPoint{x, y}, color, SDL_FPoint{0.0f, 0.0f}};
+// Shape vertices are snapped to whole pixels: the software renderer truncates geometry
+// positions to integers, which would shift every shape up and left by up to a pixel; rounding
+// here first gives the same picture on every renderer.
+SDL_Vertex Vertex(double x, double y, SDL_Color color) {
+    return SDL_Vertex{SDL_FPoint{static_cast<float>(std::floor(x + 0.5)), static_cast<float>(std::floor(y + 0.5))},
+                      color, SDL_FPoint{0.0f, 0.0f}};
 }
 
 } // namespace
@@ -136,10 +140,7 @@ void SdlKit::DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int 
     }
     if (fill) {
         const SDL_Color c = s.ShapeVertexColor(color);
-        const SDL_Vertex v[4] = {Vertex(static_cast<float>(x1), static_cast<float>(y1), c),
-                                 Vertex(static_cast<float>(x2), static_cast<float>(y2), c),
-                                 Vertex(static_cast<float>(x3), static_cast<float>(y3), c),
-                                 Vertex(static_cast<float>(x4), static_cast<float>(y4), c)};
+        const SDL_Vertex v[4] = {Vertex(x1, y1, c), Vertex(x2, y2, c), Vertex(x3, y3, c), Vertex(x4, y4, c)};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
         SDL_RenderGeometry(s.renderer.get(), nullptr, v, 4, order, 6);
@@ -164,10 +165,10 @@ void SdlKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool 
         // A fan about the centre pixel's middle, reaching half a pixel beyond the radius, so
         // that the covered pixels run from x - radiusX to x + radiusX.
         const SDL_Color c = s.ShapeVertexColor(color);
-        const float cx = static_cast<float>(x) + 0.5f;
-        const float cy = static_cast<float>(y) + 0.5f;
-        const float rx = static_cast<float>(radiusX) + 0.5f;
-        const float ry = static_cast<float>(radiusY) + 0.5f;
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        const double rx = radiusX + 0.5;
+        const double ry = radiusY + 0.5;
         std::vector<SDL_Vertex> v;
         std::vector<int> order;
         v.reserve(static_cast<std::size_t>(n) + 1);
@@ -208,17 +209,15 @@ void SdlKit::DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness
         SDL_RenderDrawLine(s.renderer.get(), x1, y1, x2, y2);
         return;
     }
-    // A thick line is the quad around the segment joining the two pixel middles.
+    // A thick line is the quad of that width around the segment (x1, y1)-(x2, y2): an odd
+    // thickness centres on the pixel row or column, an even one reaches one pixel further up
+    // or left than down or right.
     const double half = thickness / 2.0;
-    const auto nx = static_cast<float>(-dy / length * half);
-    const auto ny = static_cast<float>(dx / length * half);
-    const float ax = static_cast<float>(x1) + 0.5f;
-    const float ay = static_cast<float>(y1) + 0.5f;
-    const float bx = static_cast<float>(x2) + 0.5f;
-    const float by = static_cast<float>(y2) + 0.5f;
+    const double nx = -dy / length * half;
+    const double ny = dx / length * half;
     const SDL_Color c = s.ShapeVertexColor(color);
-    const SDL_Vertex v[4] = {Vertex(ax + nx, ay + ny, c), Vertex(bx + nx, by + ny, c), Vertex(bx - nx, by - ny, c),
-                             Vertex(ax - nx, ay - ny, c)};
+    const SDL_Vertex v[4] = {Vertex(x1 + nx, y1 + ny, c), Vertex(x2 + nx, y2 + ny, c), Vertex(x2 - nx, y2 - ny, c),
+                             Vertex(x1 - nx, y1 - ny, c)};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
     SDL_RenderGeometry(s.renderer.get(), nullptr, v, 4, order, 6);
@@ -378,11 +377,9 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
     const float v1 = static_cast<float>(frame->source.y) / static_cast<float>(sheet->h);
     const float u2 = static_cast<float>(frame->source.x + frame->source.w) / static_cast<float>(sheet->w);
     const float v2 = static_cast<float>(frame->source.y + frame->source.h) / static_cast<float>(sheet->h);
-    // Geometry takes its colour and alpha from the vertices; the texture's own modulation is
-    // reset so that it is not applied twice.
+    // Geometry takes brightness and alpha from the vertices (SDL ignores the texture's colour
+    // and alpha modulation here); the blend mode still comes from the texture.
     const SDL_Color c{s.brightR, s.brightG, s.brightB, s.SourceAlpha()};
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureBlendMode(texture, s.blendMode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     const SDL_Vertex v[4] = {
         {SDL_FPoint{static_cast<float>(x1), static_cast<float>(y1)}, c, SDL_FPoint{u1, v1}},

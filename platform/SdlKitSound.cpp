@@ -101,6 +101,18 @@ void SdlKit::StopSound(int handle) {
     }
 }
 
+int SdlKit::SoundPlayCount(int handle) {
+    SdlSound* sound = state_->Sound(handle);
+    if (sound == nullptr) {
+        return 0;
+    }
+    int playing = 0;
+    for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
+        playing += Mix_Playing(c) != 0 ? 1 : 0;
+    }
+    return playing;
+}
+
 void SdlKit::SetSoundVolume(int volume, int handle) {
     SdlSound* sound = state_->Sound(handle);
     if (sound == nullptr) {

@@ -1,0 +1,964 @@
+// The SDL kit, headless: a small off-screen surface whose pixels are read back after drawing.
+// Test pictures and sounds are written by the tests themselves into the build's temp folder.
+#include "platform/SdlKit.h"
+#include "platform/BmpCheck.h"
+#include "platform/LruCache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Platform::Color;
+using Platform::SdlKit;
+using Platform::SdlKitOptions;
+
+// ---- Test files ---------------------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kMagenta{255, 0, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kWhite{255, 255, 255};
+
+using PixelFn = std::function<Rgb(int x, int y)>;
+
+void Put16(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<unsigned char>(v);
+    b[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+void Put32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, v);
+    Put16(b, at + 2, v >> 16);
+}
+
+// A 24-bit bottom-up Windows bitmap; pixel(x, y) with y = 0 the top row.
+std::vector<unsigned char> MakeBmp(int w, int h, const PixelFn& pixel) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    const int dataSize = stride * h;
+    std::vector<unsigned char> b(static_cast<std::size_t>(54 + dataSize), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<std::uint32_t>(w));
+    Put32(b, 22, static_cast<std::uint32_t>(h));
+    Put16(b, 26, 1);
+    Put16(b, 28, 24);
+    Put32(b, 34, static_cast<std::uint32_t>(dataSize));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = pixel(x, y);
+            const std::size_t at = static_cast<std::size_t>(54 + (h - 1 - y) * stride + x * 3);
+            b[at] = static_cast<unsigned char>(c.b);
+            b[at + 1] = static_cast<unsigned char>(c.g);
+            b[at + 2] = static_cast<unsigned char>(c.r);
+        }
+    }
+    return b;
+}
+
+std::vector<unsigned char> SolidBmp(int w, int h, Rgb c) {
+    return MakeBmp(w, h, [c](int, int) { return c; });
+}
+
+// 8x8 blue with a red top-left pixel and a green top-right pixel: shows position, turn and mirror.
+std::vector<unsigned char> MarkerBmp() {
+    return MakeBmp(8, 8, [](int x, int y) {
+        if (y == 0 && x == 0) {
+            return kRed;
+        }
+        if (y == 0 && x == 7) {
+            return kGreen;
+        }
+        return kBlue;
+    });
+}
+
+// Mono 8-bit PCM WAV of silence.
+std::vector<unsigned char> SilentWav(int samples) {
+    std::vector<unsigned char> b(static_cast<std::size_t>(44 + samples), 128);
+    const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
+    const std::size_t at[] = {0, 8, 12, 36};
+    for (int i = 0; i < 4; ++i) {
+        std::copy(tags[i], tags[i] + 4, b.begin() + static_cast<std::ptrdiff_t>(at[i]));
+    }
+    Put32(b, 4, static_cast<std::uint32_t>(36 + samples));
+    Put32(b, 16, 16);
+    Put16(b, 20, 1);    // PCM
+    Put16(b, 22, 1);    // mono
+    Put32(b, 24, 8000); // samples per second
+    Put32(b, 28, 8000); // bytes per second
+    Put16(b, 32, 1);    // block align
+    Put16(b, 34, 8);    // bits per sample
+    Put32(b, 40, static_cast<std::uint32_t>(samples));
+    return b;
+}
+
+std::filesystem::path TempDir() {
+    std::filesystem::path dir = std::filesystem::path(WADAMOKU_TEST_TMP) / "sdlkit";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string WriteTemp(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::filesystem::path path = TempDir() / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+int R(Color c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+int G(Color c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+int B(Color c) {
+    return static_cast<int>(c & 0xFF);
+}
+
+::testing::AssertionResult Near(Color actual, Rgb expected, int tolerance = 2) {
+    if (std::abs(R(actual) - expected.r) <= tolerance && std::abs(G(actual) - expected.g) <= tolerance &&
+        std::abs(B(actual) - expected.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel (" << R(actual) << ", " << G(actual) << ", " << B(actual)
+                                         << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ") +-" << tolerance;
+}
+
+// Table rows print as their names in failure messages.
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// ---- Fixture ------------------------------------------------------------------------------------
+
+class HeadlessKit : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+
+    void SetUp() override { StartKit(SdlKitOptions{}); }
+    void TearDown() override {
+        if (kit) {
+            kit->Shutdown();
+        }
+    }
+
+    void StartKit(SdlKitOptions options) {
+        if (kit) {
+            kit->Shutdown();
+        }
+        options.headless = true;
+        kit = std::make_unique<SdlKit>(options);
+        kit->SetScreenMode(kWidth, kHeight, 32, 60);
+        ASSERT_EQ(kit->Init(), 0);
+        kit->SetDrawTargetBackBuffer();
+        kit->SetTransparentColor(255, 0, 255);
+    }
+
+    // One frame from bitmap bytes; -1 when the kit refuses them.
+    int LoadOne(const std::vector<unsigned char>& bmp, int w, int h) {
+        int handle = -1;
+        if (kit->CreateDividedImageFromMemory(bmp.data(), bmp.size(), 1, 1, 1, w, h, true, &handle) != 0) {
+            return -1;
+        }
+        return handle;
+    }
+
+    void Fill(Rgb c) {
+        kit->SetDrawBlendMode(Platform::BlendNone, 0);
+        kit->SetDrawBright(255, 255, 255);
+        kit->DrawBox(0, 0, kWidth, kHeight, kit->GetColor(c.r, c.g, c.b), true);
+    }
+
+    bool AllBlack() {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (kit->ReadPixel(x, y) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<SdlKit> kit;
+};
+
+// ---- Blend mode x draw path x brightness ------------------------------------------------------
+
+enum class Path { Image, ExtendImage, RotatedImage, ModiImage, Box, Quadrangle, Circle, ThickLine };
+
+const char* PathName(Path p) {
+    constexpr const char* names[] = {"Image",      "ExtendImage", "RotatedImage", "ModiImage", "Box",
+                                     "Quadrangle", "Circle",      "ThickLine",    "Text"};
+    return names[static_cast<int>(p)];
+}
+
+struct BlendSetting {
+    const char* name;
+    int mode;
+    int parameter;
+    int effective; // the parameter after clamping
+};
+
+struct Bright {
+    const char* name;
+    int r, g, b;
+    Rgb effective; // after clamping
+};
+
+constexpr Rgb kBackground{40, 80, 160};
+constexpr Rgb kSource{200, 120, 60};
+
+// Expected result of one channel: brightness multiplies the source, then the blend mixes it in.
+int Expect(int source, int bright, int dest, int mode, int p) {
+    const int s = source * bright / 255;
+    switch (mode) {
+    case Platform::BlendAlpha:
+        return (s * p + dest * (255 - p)) / 255;
+    case Platform::BlendAdd:
+        return std::min(255, dest + s * p / 255);
+    default:
+        return s;
+    }
+}
+
+class SdlKitBlend : public HeadlessKit, public ::testing::WithParamInterface<std::tuple<Path, BlendSetting, Bright>> {};
+
+// Draws kSource over a region containing (32, 24) by the given path.
+void DrawSource(SdlKit& kit, Path path, int image16, int image8) {
+    const Color c = kit.GetColor(kSource.r, kSource.g, kSource.b);
+    switch (path) {
+    case Path::Image:
+        kit.DrawImage(24, 16, image16, false);
+        break;
+    case Path::ExtendImage:
+        kit.DrawExtendImage(20, 12, 44, 36, image8, false);
+        break;
+    case Path::RotatedImage:
+        kit.DrawRotatedImage(32, 24, 1.5, 0.3, image16, false, false);
+        break;
+    case Path::ModiImage:
+        kit.DrawModiImage(20, 14, 44, 12, 46, 36, 18, 34, image8, false);
+        break;
+    case Path::Box:
+        kit.DrawBox(20, 12, 44, 36, c, true);
+        break;
+    case Path::Quadrangle:
+        kit.DrawQuadrangle(32, 8, 52, 24, 32, 40, 12, 24, c, true);
+        break;
+    case Path::Circle:
+        kit.DrawCircle(32, 24, 12, c, true);
+        break;
+    case Path::ThickLine:
+        kit.DrawLine(16, 12, 48, 36, c, 10);
+        break;
+    }
+}
+
+TEST_P(SdlKitBlend, ResultFollowsBrightnessAndBlendMaths) {
+    const auto& [path, blend, bright] = GetParam();
+    const int image16 = LoadOne(SolidBmp(16, 16, kSource), 16, 16);
+    const int image8 = LoadOne(SolidBmp(8, 8, kSource), 8, 8);
+    ASSERT_GE(image16, 0);
+    ASSERT_GE(image8, 0);
+    Fill(kBackground);
+    kit->SetDrawBright(bright.r, bright.g, bright.b);
+    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    DrawSource(*kit, path, image16, image8);
+    const Rgb expected{Expect(kSource.r, bright.effective.r, kBackground.r, blend.mode, blend.effective),
+                       Expect(kSource.g, bright.effective.g, kBackground.g, blend.mode, blend.effective),
+                       Expect(kSource.b, bright.effective.b, kBackground.b, blend.mode, blend.effective)};
+    for (const auto& [x, y] : {std::pair{32, 24}, std::pair{29, 21}, std::pair{35, 27}}) {
+        EXPECT_TRUE(Near(kit->ReadPixel(x, y), expected)) << "at (" << x << ", " << y << ")";
+    }
+    // Far outside the drawn region the background is untouched.
+    EXPECT_TRUE(Near(kit->ReadPixel(1, 1), kBackground, 0));
+}
+
+constexpr BlendSetting kBlends[] = {
+    {"None", Platform::BlendNone, 0, 255},     {"Alpha128", Platform::BlendAlpha, 128, 128},
+    {"Add128", Platform::BlendAdd, 128, 128},  {"AlphaOver255", Platform::BlendAlpha, 300, 255},
+    {"AddBelow0", Platform::BlendAdd, -20, 0}, {"Add255", Platform::BlendAdd, 255, 255},
+};
+constexpr Bright kBrights[] = {
+    {"Full", 255, 255, 255, {255, 255, 255}},
+    {"Half", 128, 128, 128, {128, 128, 128}},
+    {"Tinted", 255, 128, 64, {255, 128, 64}}, // channel order
+    {"Clamped", 300, -1, 128, {255, 0, 128}},
+};
+constexpr Path kShapePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage,
+                                Path::Box,   Path::Quadrangle,  Path::Circle,       Path::ThickLine};
+
+INSTANTIATE_TEST_SUITE_P(PathsModesBrightness, SdlKitBlend,
+                         ::testing::Combine(::testing::ValuesIn(kShapePaths), ::testing::ValuesIn(kBlends),
+                                            ::testing::ValuesIn(kBrights)),
+                         [](const auto& info) {
+                             return std::string(PathName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name + "_" + std::get<2>(info.param).name;
+                         });
+
+TEST_F(HeadlessKit, EachDrawSetsItsOwnModulationOnASharedTexture) {
+    // Every path shares the picture's texture; one draw's brightness and blend must not stay
+    // on it for the next draw of another path.
+    const int image = LoadOne(SolidBmp(8, 8, kSource), 8, 8);
+    ASSERT_GE(image, 0);
+    Fill(kBackground);
+    const std::function<void(int x, int y)> draws[] = {
+        [&](int x, int y) { kit->DrawImage(x, y, image, false); },
+        [&](int x, int y) { kit->DrawModiImage(x, y, x + 8, y, x + 8, y + 8, x, y + 8, image, false); },
+        [&](int x, int y) { kit->DrawRotatedImage(x + 4, y + 4, 1.0, 0.0, image, false, false); },
+        [&](int x, int y) { kit->DrawExtendImage(x, y, x + 8, y + 8, image, false); },
+    };
+    int x = 0;
+    for (const auto& dirty : draws) {
+        for (const auto& clean : draws) {
+            kit->SetDrawBright(60, 30, 255);
+            kit->SetDrawBlendMode(Platform::BlendAdd, 77);
+            dirty(0, 40);
+            kit->SetDrawBright(255, 255, 255);
+            kit->SetDrawBlendMode(Platform::BlendNone, 0);
+            clean(x, 0);
+            EXPECT_TRUE(Near(kit->ReadPixel(x + 4, 4), kSource, 0)) << "draw pair at x = " << x;
+            x = (x + 8) % 64;
+        }
+    }
+}
+
+// ---- Transparency flag --------------------------------------------------------------------------
+
+class SdlKitTransparency : public HeadlessKit,
+                           public ::testing::WithParamInterface<std::tuple<Path, bool, BlendSetting>> {};
+
+TEST_P(SdlKitTransparency, KeyPixelsHideOnlyWithTheFlag) {
+    const auto& [path, trans, blend] = GetParam();
+    // Magenta everywhere except a white column at x = 0, so the picture is not all key.
+    const auto bmp = MakeBmp(16, 16, [](int x, int) { return x == 0 ? kWhite : kMagenta; });
+    const int image = LoadOne(bmp, 16, 16);
+    ASSERT_GE(image, 0);
+    Fill(kBackground);
+    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    switch (path) {
+    case Path::Image:
+        kit->DrawImage(24, 16, image, trans);
+        break;
+    case Path::ExtendImage:
+        kit->DrawExtendImage(20, 12, 44, 36, image, trans);
+        break;
+    case Path::RotatedImage:
+        kit->DrawRotatedImage(32, 24, 1.0, 0.0, image, trans, false);
+        break;
+    default:
+        kit->DrawModiImage(20, 12, 44, 12, 44, 36, 20, 36, image, trans);
+        break;
+    }
+    const Rgb shown{Expect(kMagenta.r, 255, kBackground.r, blend.mode, blend.effective),
+                    Expect(kMagenta.g, 255, kBackground.g, blend.mode, blend.effective),
+                    Expect(kMagenta.b, 255, kBackground.b, blend.mode, blend.effective)};
+    EXPECT_TRUE(Near(kit->ReadPixel(32, 24), trans ? kBackground : shown));
+}
+
+constexpr Path kImagePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage};
+constexpr BlendSetting kKeyBlends[] = {{"None", Platform::BlendNone, 0, 255},
+                                       {"Alpha200", Platform::BlendAlpha, 200, 200},
+                                       {"Add255", Platform::BlendAdd, 255, 255}};
+
+INSTANTIATE_TEST_SUITE_P(PathsFlagModes, SdlKitTransparency,
+                         ::testing::Combine(::testing::ValuesIn(kImagePaths), ::testing::Bool(),
+                                            ::testing::ValuesIn(kKeyBlends)),
+                         [](const auto& info) {
+                             return std::string(PathName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "_KeyOn_" : "_KeyOff_") + std::get<2>(info.param).name;
+                         });
+
+TEST_F(HeadlessKit, ColourKeyIsTheOneSetWhenThePictureWasLoaded) {
+    kit->SetTransparentColor(0, 255, 0);
+    const int greenKeyed = LoadOne(SolidBmp(8, 8, kGreen), 8, 8);
+    const int magentaShown = LoadOne(SolidBmp(8, 8, kMagenta), 8, 8);
+    kit->SetTransparentColor(255, 0, 255); // later changes leave loaded pictures as they were
+    Fill(kBackground);
+    kit->DrawImage(0, 0, greenKeyed, true);
+    kit->DrawImage(10, 0, magentaShown, true);
+    EXPECT_TRUE(Near(kit->ReadPixel(3, 3), kBackground, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(13, 3), kMagenta, 0));
+}
+
+// ---- Where things land --------------------------------------------------------------------------
+
+struct Probe {
+    int x, y;
+    Rgb colour;
+};
+
+struct PlacementCase {
+    const char* name;
+    std::function<void(SdlKit&, int marker)> draw;
+    std::vector<Probe> probes;
+};
+
+class SdlKitPlacement : public HeadlessKit, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(SdlKitPlacement, MarkedPixelsLandWhereExpected) {
+    const int marker = LoadOne(MarkerBmp(), 8, 8);
+    ASSERT_GE(marker, 0);
+    GetParam().draw(*kit, marker);
+    for (const Probe& p : GetParam().probes) {
+        EXPECT_TRUE(Near(kit->ReadPixel(p.x, p.y), p.colour, 0)) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr double kPi = std::numbers::pi;
+
+// Angles turn clockwise on screen (y down).
+const PlacementCase kPlacements[] = {
+    {"Plain",
+     [](SdlKit& k, int m) { k.DrawImage(10, 5, m, false); },
+     {{10, 5, kRed}, {17, 5, kGreen}, {9, 5, kBlack}, {10, 4, kBlack}, {17, 12, kBlue}, {18, 12, kBlack}}},
+    {"RotatedNone",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, 0.0, m, false, false); },
+     {{28, 20, kRed}, {35, 20, kGreen}, {35, 27, kBlue}, {36, 24, kBlack}}},
+    {"RotatedFlip",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, 0.0, m, false, true); },
+     {{35, 20, kRed}, {28, 20, kGreen}}},
+    {"RotatedQuarter",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, kPi / 2, m, false, false); },
+     {{35, 20, kRed}, {35, 27, kGreen}}},
+    {"RotatedHalf",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, kPi, m, false, false); },
+     {{35, 27, kRed}, {28, 27, kGreen}}},
+    {"RotatedBackQuarter",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, -kPi / 2, m, false, false); },
+     {{28, 27, kRed}, {28, 20, kGreen}}},
+    {"RotatedDouble",
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 2.0, 0.0, m, false, false); },
+     {{24, 16, kRed}, {25, 17, kRed}, {26, 16, kBlue}, {38, 16, kGreen}, {39, 17, kGreen}, {40, 16, kBlack}}},
+    {"AtTopLeft",
+     [](SdlKit& k, int m) { k.DrawRotatedImageAt(10, 10, 0, 0, 1.0, 0.0, m, false, false); },
+     {{10, 10, kRed}, {17, 10, kGreen}, {9, 10, kBlack}}},
+    {"AtBottomRight",
+     [](SdlKit& k, int m) { k.DrawRotatedImageAt(40, 40, 8, 8, 1.0, 0.0, m, false, false); },
+     {{32, 32, kRed}, {39, 32, kGreen}, {40, 40, kBlack}}},
+    {"AtTopLeftQuarter",
+     [](SdlKit& k, int m) { k.DrawRotatedImageAt(20, 20, 0, 0, 1.0, kPi / 2, m, false, false); },
+     {{19, 20, kRed}, {19, 27, kGreen}, {20, 20, kBlack}}},
+    {"AtFlipped",
+     [](SdlKit& k, int m) { k.DrawRotatedImageAt(20, 20, 2, 0, 1.0, 0.0, m, false, true); },
+     {{21, 20, kRed}, {14, 20, kGreen}}},
+    {"ExtendReversed",
+     [](SdlKit& k, int m) { k.DrawExtendImage(30, 10, 14, 18, m, false); },
+     {{28, 10, kRed}, {29, 10, kRed}, {14, 10, kGreen}, {15, 10, kGreen}, {30, 10, kBlack}}},
+    {"RectPart",
+     [](SdlKit& k, int m) { k.DrawRectExtendImage(0, 0, 8, 8, 4, 0, 4, 4, m, false); },
+     {{6, 0, kGreen}, {7, 1, kGreen}, {0, 0, kBlue}, {8, 0, kBlack}}},
+    {"RectPartOutsideFrame",
+     [](SdlKit& k, int m) { k.DrawRectExtendImage(40, 0, 48, 8, 6, -2, 4, 4, m, false); },
+     {{42, 4, kGreen}, {43, 5, kGreen}, {40, 4, kBlue}, {42, 3, kBlack}, {44, 4, kBlack}}},
+    {"ModiCorners",
+     [](SdlKit& k, int m) { k.DrawModiImage(8, 8, 24, 8, 24, 24, 8, 24, m, false); },
+     {{8, 8, kRed}, {9, 9, kRed}, {22, 8, kGreen}, {16, 16, kBlue}, {24, 16, kBlack}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Draws, SdlKitPlacement, ::testing::ValuesIn(kPlacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Shape coverage -----------------------------------------------------------------------------
+
+struct CoverageCase {
+    const char* name;
+    std::function<void(SdlKit&, Color)> draw;
+    std::vector<std::pair<int, int>> lit;
+    std::vector<std::pair<int, int>> dark;
+};
+
+class SdlKitCoverage : public HeadlessKit, public ::testing::WithParamInterface<CoverageCase> {};
+
+TEST_P(SdlKitCoverage, ShapeCoversExactlyItsPixels) {
+    GetParam().draw(*kit, kit->GetColor(255, 255, 255));
+    for (const auto& [x, y] : GetParam().lit) {
+        EXPECT_EQ(kit->ReadPixel(x, y), 0xFFFFFFu) << "expected lit at (" << x << ", " << y << ")";
+    }
+    for (const auto& [x, y] : GetParam().dark) {
+        EXPECT_EQ(kit->ReadPixel(x, y), 0u) << "expected dark at (" << x << ", " << y << ")";
+    }
+}
+
+const CoverageCase kCoverage[] = {
+    {"BoxFilled",
+     [](SdlKit& k, Color c) { k.DrawBox(10, 10, 20, 15, c, true); },
+     {{10, 10}, {19, 14}, {15, 12}},
+     {{9, 10}, {20, 14}, {19, 15}, {10, 9}}},
+    {"BoxReversedCorners",
+     [](SdlKit& k, Color c) { k.DrawBox(20, 15, 10, 10, c, true); },
+     {{10, 10}, {19, 14}},
+     {{20, 14}, {19, 15}}},
+    {"BoxOutline",
+     [](SdlKit& k, Color c) { k.DrawBox(10, 10, 20, 15, c, false); },
+     {{10, 10}, {19, 10}, {10, 14}, {19, 14}, {15, 10}, {15, 14}},
+     {{15, 12}, {20, 10}, {10, 15}}},
+    {"BoxEmpty", [](SdlKit& k, Color c) { k.DrawBox(10, 10, 10, 15, c, true); }, {}, {{10, 10}, {9, 10}, {10, 12}}},
+    {"CircleFilled",
+     [](SdlKit& k, Color c) { k.DrawCircle(32, 24, 5, c, true); },
+     {{32, 24}, {27, 24}, {37, 24}, {32, 19}, {32, 29}},
+     {{26, 24}, {38, 24}, {32, 18}, {32, 30}, {28, 20}}},
+    {"CircleOutline",
+     [](SdlKit& k, Color c) { k.DrawCircle(32, 24, 5, c, false); },
+     {{37, 24}, {27, 24}, {32, 19}, {32, 29}},
+     {{32, 24}, {34, 24}, {39, 24}}},
+    {"OvalFilled",
+     [](SdlKit& k, Color c) { k.DrawOval(32, 24, 10, 3, c, true); },
+     {{22, 24}, {42, 24}, {32, 21}, {32, 27}},
+     {{21, 24}, {43, 24}, {32, 20}, {32, 28}}},
+    {"LineThin", [](SdlKit& k, Color c) { k.DrawLine(5, 5, 15, 5, c, 1); }, {{5, 5}, {10, 5}}, {{10, 6}, {10, 4}}},
+    {"LineThick",
+     [](SdlKit& k, Color c) { k.DrawLine(5, 20, 25, 20, c, 4); },
+     {{15, 18}, {15, 19}, {15, 20}, {15, 21}},
+     {{15, 17}, {15, 22}}},
+    {"QuadrangleOutline",
+     [](SdlKit& k, Color c) { k.DrawQuadrangle(10, 10, 30, 10, 30, 30, 10, 30, c, false); },
+     {{10, 10}, {20, 10}, {30, 20}, {20, 30}, {10, 20}},
+     {{20, 20}, {31, 20}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SdlKitCoverage, ::testing::ValuesIn(kCoverage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Image loading ------------------------------------------------------------------------------
+
+struct LoadCase {
+    const char* name;
+    std::function<std::vector<unsigned char>()> bytes;
+    int total, columns, rows, width, height;
+    bool loads;
+};
+
+std::vector<unsigned char> GoodSheet() {
+    return MakeBmp(16, 8, [](int x, int) { return x < 8 ? kRed : kGreen; });
+}
+
+std::vector<unsigned char> Patched(std::size_t at, std::uint32_t value, int bytes = 4) {
+    auto b = GoodSheet();
+    if (bytes == 2) {
+        Put16(b, at, value);
+    } else {
+        Put32(b, at, value);
+    }
+    return b;
+}
+
+std::vector<unsigned char> Garbage(std::size_t size, const char* start) {
+    std::vector<unsigned char> b(size);
+    std::uint32_t x = 12345;
+    for (auto& byte : b) {
+        x = x * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(x >> 16);
+    }
+    for (std::size_t i = 0; start[i] != '\0' && i < size; ++i) {
+        b[i] = static_cast<unsigned char>(start[i]);
+    }
+    return b;
+}
+
+std::vector<unsigned char> Cut(std::size_t keep) {
+    auto b = GoodSheet();
+    b.resize(std::min(keep, b.size()));
+    return b;
+}
+
+const LoadCase kLoadCases[] = {
+    {"Good", GoodSheet, 2, 2, 1, 8, 8, true},
+    {"GoodFewerFramesThanCells", GoodSheet, 1, 2, 1, 8, 8, true},
+    {"TopDownRows", [] { return Patched(22, static_cast<std::uint32_t>(-8)); }, 2, 2, 1, 8, 8, true},
+    {"GridWiderThanPicture", GoodSheet, 3, 3, 1, 8, 8, false},
+    {"GridTallerThanPicture", GoodSheet, 4, 2, 2, 8, 8, false},
+    {"MoreFramesThanCells", GoodSheet, 3, 2, 1, 8, 8, false},
+    {"ZeroFrameSize", GoodSheet, 2, 2, 1, 0, 8, false},
+    {"Empty", [] { return std::vector<unsigned char>(); }, 1, 1, 1, 8, 8, false},
+    {"Garbage", [] { return Garbage(300, "XY"); }, 1, 1, 1, 8, 8, false},
+    {"GarbageAfterMagic", [] { return Garbage(300, "BM"); }, 1, 1, 1, 8, 8, false},
+    {"CutInPixels", [] { return Cut(54 + 24 * 8 - 10); }, 2, 2, 1, 8, 8, false},
+    {"CutAfterHeader", [] { return Cut(54); }, 2, 2, 1, 8, 8, false},
+    {"CutInHeader", [] { return Cut(20); }, 2, 2, 1, 8, 8, false},
+    {"ZeroWidth", [] { return Patched(18, 0); }, 1, 1, 1, 8, 8, false},
+    {"HugeWidth", [] { return Patched(18, 100000); }, 1, 1, 1, 8, 8, false},
+    {"HugeHeightClaim", [] { return Patched(22, 0x7FFFFFFF); }, 1, 1, 1, 8, 8, false},
+    {"OddBitCount", [] { return Patched(28, 7, 2); }, 1, 1, 1, 8, 8, false},
+    {"CompressedTrueColour", [] { return Patched(30, 1); }, 1, 1, 1, 8, 8, false},
+    {"PixelsPastTheEnd", [] { return Patched(10, 100000); }, 1, 1, 1, 8, 8, false},
+    {"UnknownHeaderSize", [] { return Patched(14, 41); }, 1, 1, 1, 8, 8, false},
+};
+
+class SdlKitLoad : public HeadlessKit, public ::testing::WithParamInterface<LoadCase> {};
+
+void CheckLoadResult(SdlKit& kit, const LoadCase& c, int result, const std::vector<int>& handles) {
+    if (!c.loads) {
+        EXPECT_EQ(result, -1);
+        for (int h : handles) {
+            EXPECT_EQ(h, -7) << "handles must stay untouched on failure";
+        }
+        return;
+    }
+    ASSERT_EQ(result, 0);
+    for (int k = 0; k < c.total; ++k) {
+        int w = 0;
+        int h = 0;
+        EXPECT_EQ(kit.GetImageSize(handles[static_cast<std::size_t>(k)], &w, &h), 0);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        for (int j = 0; j < k; ++j) {
+            EXPECT_NE(handles[static_cast<std::size_t>(j)], handles[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+TEST_P(SdlKitLoad, FromMemory) {
+    const LoadCase& c = GetParam();
+    const auto bytes = c.bytes();
+    std::vector<int> handles(8, -7);
+    const int result = kit->CreateDividedImageFromMemory(bytes.data(), bytes.size(), c.total, c.columns, c.rows,
+                                                         c.width, c.height, true, handles.data());
+    CheckLoadResult(*kit, c, result, handles);
+}
+
+TEST_P(SdlKitLoad, FromFile) {
+    const LoadCase& c = GetParam();
+    const std::string path = WriteTemp(std::string("load_") + c.name + ".bmp", c.bytes());
+    std::vector<int> handles(8, -7);
+    const int result = kit->LoadDividedImage(path, c.total, c.columns, c.rows, c.width, c.height, handles.data());
+    CheckLoadResult(*kit, c, result, handles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SdlKitLoad, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessKit, MissingFileAndNullInputsFail) {
+    int handle = -7;
+    EXPECT_EQ(kit->LoadDividedImage((TempDir() / "no-such-file.bmp").string(), 1, 1, 1, 8, 8, &handle), -1);
+    EXPECT_EQ(kit->CreateDividedImageFromMemory(nullptr, 100, 1, 1, 1, 8, 8, true, &handle), -1);
+    const auto good = GoodSheet();
+    EXPECT_EQ(kit->CreateDividedImageFromMemory(good.data(), good.size(), 1, 1, 1, 8, 8, true, nullptr), -1);
+    EXPECT_EQ(handle, -7);
+    int w = 0;
+    EXPECT_EQ(kit->GetImageSize(-1, &w, &w), -1);
+    EXPECT_EQ(kit->GetImageSize(12345, &w, &w), -1);
+}
+
+TEST_F(HeadlessKit, FramesAreNumberedRowByRow) {
+    const Rgb cells[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    const auto bmp = MakeBmp(8, 8, [&cells](int x, int y) { return cells[y / 4][x / 4]; });
+    const std::string path = WriteTemp("grid.bmp", bmp);
+    int handles[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kit->LoadDividedImage(path, 4, 2, 2, 4, 4, handles), 0);
+    const Rgb expected[4] = {kRed, kGreen, kBlue, kWhite};
+    for (int k = 0; k < 4; ++k) {
+        kit->DrawImage(k * 10, 0, handles[k], false);
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{3, 3}}) {
+            EXPECT_TRUE(Near(kit->ReadPixel(k * 10 + dx, dy), expected[k], 0)) << "frame " << k;
+        }
+        EXPECT_EQ(kit->ReadPixel(k * 10 + 4, 0), 0u) << "frame " << k << " is 4 pixels wide";
+    }
+}
+
+TEST_F(HeadlessKit, ScreenshotIsAPngOfTheSurface) {
+    Fill(kBackground);
+    kit->DrawBox(0, 0, 32, 48, kit->GetColor(200, 10, 20), true);
+    kit->DrawBox(5, 7, 6, 8, kit->GetColor(255, 255, 255), true);
+    const std::string path = (TempDir() / "shot.png").string();
+    std::filesystem::remove(path);
+    ASSERT_EQ(kit->SaveScreenshot(path), 0);
+    // Read it back through the picture loader and draw it on a cleared surface.
+    int handle = -1;
+    ASSERT_EQ(kit->LoadDividedImage(path, 1, 1, 1, kWidth, kHeight, &handle), 0);
+    kit->ClearScreen();
+    kit->DrawImage(0, 0, handle, false);
+    EXPECT_TRUE(Near(kit->ReadPixel(5, 7), kWhite, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(31, 47), Rgb{200, 10, 20}, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(32, 0), kBackground, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(63, 47), kBackground, 0));
+
+    EXPECT_EQ(kit->SaveScreenshot((TempDir() / "no-such-dir" / "shot.png").string()), -1);
+}
+
+// ---- Clock --------------------------------------------------------------------------------------
+
+struct ClockCase {
+    const char* name;
+    std::uint32_t start;
+    std::vector<int> sleeps;
+    std::int32_t expected;
+};
+
+class SdlKitClock : public HeadlessKit, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(SdlKitClock, AdvancesOnlyBySleepAndWrapsAt31Bits) {
+    SdlKitOptions options;
+    options.clockStart = GetParam().start;
+    StartKit(options);
+    const std::int32_t before = kit->GetMilliseconds();
+    kit->ProcessMessages();
+    kit->ClearScreen();
+    kit->Present();
+    EXPECT_EQ(kit->GetMilliseconds(), before) << "only Sleep moves the simulated clock";
+    for (int ms : GetParam().sleeps) {
+        kit->Sleep(ms);
+    }
+    EXPECT_EQ(kit->GetMilliseconds(), GetParam().expected);
+}
+
+const ClockCase kClockCases[] = {
+    {"Start", 0, {}, 0},
+    {"OneMsSleeps", 0, {1, 1, 1}, 3},
+    {"LongSleep", 1000, {16}, 1016},
+    {"ZeroAndNegativeSleeps", 5, {0, -5}, 5},
+    {"UpToTheTop", 0x7FFFFFFE, {1}, 0x7FFFFFFF},
+    {"WrapsToZero", 0x7FFFFFFF, {1}, 0},
+    {"WrapsPastZero", 0x7FFFFFFE, {3}, 1},
+    {"StartMaskedTo31Bits", 0xFFFFFFFFu, {}, 0x7FFFFFFF},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sleeps, SdlKitClock, ::testing::ValuesIn(kClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Input --------------------------------------------------------------------------------------
+
+TEST_F(HeadlessKit, InputFilterSeesDeviceBitsAndDecidesWhatTheGameReads) {
+    EXPECT_EQ(kit->GetButtonBits(), 0) << "headless devices are silent";
+    EXPECT_FALSE(kit->IsEscapeHeld());
+
+    std::vector<std::int32_t> seen;
+    std::int32_t scripted = Platform::BitDown | Platform::ButtonBitFor(1);
+    kit->SetInputFilter([&](std::int32_t device) {
+        seen.push_back(device);
+        return scripted;
+    });
+    EXPECT_EQ(kit->GetButtonBits(), scripted);
+    EXPECT_FALSE(kit->IsEscapeHeld());
+    scripted = Platform::BitEscape;
+    EXPECT_TRUE(kit->IsEscapeHeld());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 0);
+
+    kit->SetInputFilter(nullptr);
+    EXPECT_EQ(kit->GetButtonBits(), 0);
+}
+
+// ---- Text ---------------------------------------------------------------------------------------
+
+TEST_F(HeadlessKit, TextIsTintedAndStartsAtItsTopLeft) {
+    ASSERT_TRUE(kit->HasFont()) << "install fonts-vlgothic or fonts-ipafont-gothic";
+    kit->SetDrawBright(255, 128, 255);
+    kit->DrawText(10, 12, kit->GetColor(255, 200, 0), "Aあ字");
+    int lit = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Color c = kit->ReadPixel(x, y);
+            if (c == 0) {
+                continue;
+            }
+            ++lit;
+            EXPECT_GE(x, 10);
+            EXPECT_GE(y, 12);
+            EXPECT_LT(y, 12 + 24);
+            EXPECT_EQ(B(c), 0);
+            EXPECT_LE(G(c), 100 + 1) << "green 200 at brightness 128";
+        }
+    }
+    EXPECT_GT(lit, 20);
+}
+
+TEST_F(HeadlessKit, TextCacheSurvivesManyStringsAndRepeats) {
+    ASSERT_TRUE(kit->HasFont());
+    for (int i = 0; i < 600; ++i) {
+        kit->DrawText(0, 0, kit->GetColor(255, 255, 255), "score " + std::to_string(i % 300));
+    }
+    kit->ClearScreen();
+    kit->DrawText(0, 0, kit->GetColor(255, 255, 255), "score 0");
+    EXPECT_FALSE(AllBlack());
+    kit->DrawText(0, 0, kit->GetColor(255, 255, 255), "");
+    kit->DrawText(0, 0, kit->GetColor(255, 255, 255), "\xFF\xFE bad utf-8");
+}
+
+TEST_F(HeadlessKit, MissingFontDrawsNothing) {
+    SdlKitOptions options;
+    options.fontPath = (TempDir() / "no-such-font.ttf").string();
+    StartKit(options);
+    EXPECT_FALSE(kit->HasFont());
+    kit->DrawText(10, 10, kit->GetColor(255, 255, 255), "Wadamoku");
+    EXPECT_TRUE(AllBlack());
+}
+
+// ---- Sound --------------------------------------------------------------------------------------
+
+TEST_F(HeadlessKit, SoundsOverlapUpToTheirBuffersAndStop) {
+    EXPECT_EQ(kit->AudioDriverName(), "dummy");
+    const std::string wav = WriteTemp("silence.wav", SilentWav(800));
+    const int a = kit->LoadSound(wav, 3);
+    const int b = kit->LoadSound(wav, 3);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_NE(a, b);
+    kit->SetSoundVolume(128, a);
+    // Looping plays never end by themselves, so the counts do not depend on timing.
+    for (int i = 0; i < 4; ++i) {
+        kit->PlaySound(a, Platform::PlayLoop, true);
+        EXPECT_EQ(kit->SoundPlayCount(a), std::min(i + 1, 3));
+    }
+    EXPECT_EQ(kit->SoundPlayCount(b), 0) << "a sound plays on its own channels only";
+    kit->StopSound(a);
+    EXPECT_EQ(kit->SoundPlayCount(a), 0);
+
+    kit->SetNextPlayVolume(10, b);
+    kit->PlaySound(b, Platform::PlayLoop, true);
+    kit->PlaySound(b, Platform::PlayLoop, false);
+    EXPECT_EQ(kit->SoundPlayCount(b), 1) << "a play that does not restart leaves a sounding one alone";
+    kit->StopSound(b);
+
+    kit->PlaySound(-1, Platform::PlayBack, true);
+    kit->StopSound(99);
+    EXPECT_EQ(kit->SoundPlayCount(99), 0);
+}
+
+TEST_F(HeadlessKit, BrokenOrMissingSoundFilesFail) {
+    EXPECT_EQ(kit->LoadSound((TempDir() / "no-such.wav").string(), 3), -1);
+    EXPECT_EQ(kit->LoadSound(WriteTemp("garbage.wav", Garbage(500, "RIFF")), 3), -1);
+    EXPECT_EQ(kit->LoadMusic((TempDir() / "no-such.mp3").string()), -1);
+    const int music = kit->LoadMusic(WriteTemp("music.wav", SilentWav(800)));
+    ASSERT_GE(music, 0);
+    kit->SetMusicVolume(200);
+    kit->PlayMusic(music, Platform::PlayLoop);
+    kit->StopMusic();
+    kit->PlayMusic(music + 100, Platform::PlayLoop);
+    kit->SetMidiMode(0);
+}
+
+// ---- Life cycle and stray calls -----------------------------------------------------------------
+
+TEST(SdlKitLifeCycle, CallsBeforeInitAndAfterShutdownAreHarmless) {
+    SdlKitOptions options;
+    options.headless = true;
+    SdlKit kit(options);
+    kit.SetScreenMode(32, 32, 32, 60);
+    // Before Init: nothing to draw on, no mixer; pictures may already be read.
+    kit.ClearScreen();
+    kit.DrawBox(0, 0, 10, 10, kit.GetColor(255, 255, 255), true);
+    kit.DrawText(0, 0, 0xFFFFFF, "x");
+    EXPECT_EQ(kit.ReadPixel(0, 0), 0u);
+    EXPECT_EQ(kit.LoadSound("whatever.wav", 3), -1);
+    EXPECT_EQ(kit.SaveScreenshot((TempDir() / "early.png").string()), -1);
+    const auto bmp = SolidBmp(8, 8, kRed);
+    int early = -1;
+    ASSERT_EQ(kit.CreateDividedImageFromMemory(bmp.data(), bmp.size(), 1, 1, 1, 8, 8, true, &early), 0);
+
+    ASSERT_EQ(kit.Init(), 0);
+    EXPECT_EQ(kit.Init(), 0) << "a second Init keeps the running kit";
+    kit.DrawImage(0, 0, early, false);
+    EXPECT_TRUE(Near(kit.ReadPixel(0, 0), kRed, 0)) << "a picture read before Init draws after it";
+    EXPECT_EQ(kit.ReadPixel(-1, 0), 0u);
+    EXPECT_EQ(kit.ReadPixel(32, 0), 0u);
+
+    EXPECT_EQ(kit.Shutdown(), 0);
+    kit.DrawImage(0, 0, early, false);
+    kit.PlaySound(0, Platform::PlayBack, true);
+    EXPECT_EQ(kit.Shutdown(), 0);
+
+    // The kit can start again; handles from before are gone.
+    ASSERT_EQ(kit.Init(), 0);
+    int w = 0;
+    EXPECT_EQ(kit.GetImageSize(early, &w, &w), -1);
+    kit.DrawImage(0, 0, early, false);
+    EXPECT_EQ(kit.ReadPixel(0, 0), 0u);
+}
+
+TEST(SdlKitLifeCycle, WindowedModeDrawsIntoABackBufferOfTheScreenSize) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0); // never open a real window from the tests
+    SdlKit kit;
+    kit.SetWindowCaption("Wadamoku");
+    kit.SetScreenMode(40, 30, 32, 60);
+    kit.SetWaitVSync(false);
+    ASSERT_EQ(kit.Init(), 0);
+    EXPECT_FALSE(kit.IsHeadless());
+    kit.SetDrawTargetBackBuffer();
+    kit.ClearScreen();
+    kit.DrawBox(10, 10, 20, 20, kit.GetColor(255, 128, 64), true);
+    kit.Present();
+    EXPECT_TRUE(Near(kit.ReadPixel(10, 10), Rgb{255, 128, 64}, 0)) << "presenting keeps the back buffer";
+    EXPECT_EQ(kit.ReadPixel(39, 29), 0u);
+    EXPECT_EQ(kit.ReadPixel(40, 0), 0u);
+    EXPECT_EQ(kit.SaveScreenshot((TempDir() / "windowed.png").string()), 0);
+    EXPECT_EQ(kit.GetButtonBits(), 0) << "no key is down";
+    EXPECT_EQ(kit.ProcessMessages(), 0);
+    EXPECT_EQ(kit.Shutdown(), 0);
+}
+
+TEST_F(HeadlessKit, MessageBoxGoesToStderrHeadless) {
+    ::testing::internal::CaptureStderr();
+    kit->ShowMessageBox("DirectXの初期化に失敗しました", "Init Error");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Init Error: DirectXの初期化に失敗しました\n");
+}
+
+TEST_F(HeadlessKit, GeneratorIsSeededAndBounded) {
+    kit->SeedRandom(42);
+    std::vector<int> first;
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(kit->GetRandom(10));
+        EXPECT_GE(first.back(), 0);
+        EXPECT_LE(first.back(), 10);
+    }
+    kit->SeedRandom(42);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(kit->GetRandom(10), first[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(kit->GetRandom(0), 0);
+}
+
+// ---- The bounded cache behind the text ----------------------------------------------------------
+
+TEST(LruCache, EvictsTheLeastRecentlyUsedAndReleasesIt) {
+    Platform::LruCache<std::string, std::shared_ptr<int>> cache(3);
+    auto a = std::make_shared<int>(1);
+    cache.Insert("a", a);
+    cache.Insert("b", std::make_shared<int>(2));
+    cache.Insert("c", std::make_shared<int>(3));
+    ASSERT_NE(cache.Find("a"), nullptr); // "a" is now the most recent, "b" the least
+    cache.Insert("d", std::make_shared<int>(4));
+    EXPECT_EQ(cache.Find("b"), nullptr);
+    EXPECT_NE(cache.Find("a"), nullptr);
+    EXPECT_EQ(cache.Size(), 3u);
+
+    cache.Insert("c", std::make_shared<int>(30)); // replacing refreshes without growing
+    EXPECT_EQ(**cache.Find("c"), 30);
+    EXPECT_EQ(cache.Size(), 3u);
+    cache.Insert("e", std::make_shared<int>(5));
+    cache.Insert("f", std::make_shared<int>(6));
+    EXPECT_EQ(cache.Find("a"), nullptr);
+    EXPECT_EQ(a.use_count(), 1) << "an evicted value is destroyed";
+
+    cache.Clear();
+    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_EQ(cache.Find("f"), nullptr);
+}
+
+} // namespace
