@@ -37,6 +37,7 @@ public:
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path_, ec);
+        fs::remove(path_.parent_path(), ec); // only when no other test's directory is left in it
     }
     const fs::path& path() const { return path_; }
     std::string File(const std::string& name) const { return (path_ / name).string(); }

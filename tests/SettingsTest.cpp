@@ -78,6 +78,7 @@ protected:
         Application::Instance().Reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        fs::remove(dir_.parent_path(), ec); // only when no other test's directory is left in it
     }
 
     // A separate application object reading `content` (no file when null).
