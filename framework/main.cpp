@@ -3,6 +3,7 @@
 // an automation file that cannot be used (reported before any window opens).
 #include "framework/Application.h"
 #include "framework/Automation.h"
+#include "framework/Autoplay.h"
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
 #include "platform/SdlKit.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     if (!automation.Prepare(options, error)) {
         std::fprintf(stderr, "wadamoku: %s\n", error.c_str());
         return 2;
+    }
+    if (options.autoplay) {
+        automation.AddInputSource(Framework::Autoplay::MakeInputSource());
     }
 
     // A function-local static made before the application object, so that it is destroyed after

@@ -1,24 +1,82 @@
-// One level of play. (Being built: for now it only leads back to the stage select on Escape.)
+// One level of play: the title card, a three-minute clock while the angler fishes, the level's
+// end when every fish is landed or the clock runs out, the result, and the hand-over to the next
+// level of the grade or, after its third level, to the ending roll. Escape leaves for the stage
+// select at any time and saves nothing.
+//
+// The scene owns the level's fish and the angler (with rod, line and effects). Its `fade` is
+// the phase counter; `closing` is unused.
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "game/FishManager.h"
+#include "game/Player.h"
+#include "scene/LevelTable.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 namespace Scene {
 
+enum PlayState : std::int32_t {
+    PlayIntro = 0,   // title card; fish frozen, angler disabled
+    PlayRunning = 1, // the clock runs, the angler fishes
+    PlayCleared = 2, // every fish landed; the result tally counts up
+    PlayTimeUp = 3,  // the clock ran out with fish left; the failure panel
+    PlayLeaving = 4, // black bars close; then the next scene
+};
+
 class GamePlay : public Framework::SceneBase {
 public:
-    // level 0..2 within the grade, grade 0..3 (both clamped).
+    static constexpr std::int32_t LevelFrames = 10800; // 3 minutes at 60 updates a second
+    static constexpr std::int32_t AlarmFrames = 1800;  // the warning 30 seconds before the end
+    static constexpr std::int32_t PhaseStart = 256;    // phase counter at the start of a phase
+    static constexpr std::int32_t SkyOpaque = 65536;   // sky layer opacity 256 in 8.8 fixed point
+
+    // level 0..2 within the grade, grade 0..3 (both clamped). Stops the music, fills the pond
+    // with two fish of every type the level has, creates the (disabled) angler.
     GamePlay(std::int32_t level, std::int32_t grade);
+    // Releases the sky and tally arrays, then the angler, then the fish.
     ~GamePlay() override;
 
+    // Returns this, the next level's GamePlay, a Credit after the grade's last level, or a
+    // StageSelect on Escape (nullptr when a successor cannot be made).
     Framework::SceneBase* Update() override;
+    // Sky, backdrop, pond, fish, angler, hooked fish, the phase's overlay, head-up texts, bars.
+    // Also fades the sky layers (once per drawn frame).
     void Draw() override;
     const char* SceneName() const override { return "GamePlay"; }
 
-    std::int32_t level = 0;
+    // The run's total so far: timeBonus + carriedScore + levelScore of the angler.
+    std::int32_t RunTotal() const;
+    // This level's row of the level table.
+    const LevelRow& Row() const;
+
     std::int32_t grade = 0;
+    std::int32_t level = 0;
+    bool lastLevel = false;              // the grade's third level: the run ends after it
+    bool newHighScore = false;           // set at the last level's end when the run's total beats highScore
+    std::int32_t timeLeft = LevelFrames; // frames
+    bool alarmGiven = false;
+    std::int32_t clearedCount = 0; // levels of this run in which every fish was landed
+    PlayState state = PlayIntro;
+
+    std::unique_ptr<Game::FishManager> fishes;
+    std::unique_ptr<Game::Player> player;
+    // Reveal progress of the tally rows: one per fish slot, then the total row.
+    std::unique_ptr<std::int32_t[]> tallyProgress;
+    // Opacity of the four sky layers (day, late afternoon, sunset, night), 8.8 fixed point.
+    std::array<std::int32_t, 4> skyAlpha{};
+
+private:
+    // The level's end: music off, angler off, result phase, time bonus, trace.
+    void EndLevel();
+    // The next scene after the closing bars: the next level, or the ending roll (with the
+    // unlocks and the high score written) after the grade's last level.
+    Framework::SceneBase* HandOver();
+    void DrawSky();
+    void DrawHeadUp();
+    void DrawBars();
 };
 
 } // namespace Scene
