@@ -35,10 +35,6 @@ bool IsBitmap(const unsigned char* data, std::size_t size) {
     return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-} // namespace
-
-namespace {
-
 // Decodes `data` (a bitmap, or with `anyFormat` whatever SDL_image reads) to ARGB8888.
 SdlPtr<SDL_Surface> Decode(const unsigned char* data, std::size_t size, bool anyFormat) {
     if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
