@@ -29,7 +29,7 @@ std::int32_t ShiftJisLength(const char* text) {
         int size = 1;
         if (lead >= 0xF0 && lead <= 0xF4) {
             size = 4;
-        } else if (lead >= 0xE0) {
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
             size = 3;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
             size = 2;
