@@ -18,10 +18,12 @@ bool InputRecorder::Open(const std::string& path, std::string& error) {
 }
 
 void InputRecorder::Note(std::int32_t frame, std::int32_t bits) {
-    if (!file_ || (started_ && bits == lastBits_)) {
+    if (!file_ || (started_ && (frame == lastFrame_ || bits == lastBits_))) {
+        lastFrame_ = frame;
         return;
     }
     started_ = true;
+    lastFrame_ = frame;
     lastBits_ = bits;
     std::fprintf(file_.get(), "%d 0x%X\n", frame, static_cast<unsigned>(bits));
     std::fflush(file_.get());

@@ -14,9 +14,10 @@ class InputRecorder {
 public:
     // Creates (truncates) the file and writes a comment header. False with a one-line message.
     bool Open(const std::string& path, std::string& error);
-    // The bits read in the pass whose frameCount is `frame`. Writes a line when they differ from
-    // the last written ones, or when nothing has been written yet. Each line is flushed, so the
-    // record survives a crash.
+    // The bits read in the pass whose frameCount is `frame`. Only the first reading of a frame
+    // counts (the input refresh comes first in a pass; a script can replay one value per frame).
+    // Writes a line when it differs from the last written one, or when nothing has been written
+    // yet. Each line is flushed, so the record survives a crash.
     void Note(std::int32_t frame, std::int32_t bits);
 
 private:
@@ -25,7 +26,8 @@ private:
     };
     std::unique_ptr<std::FILE, FileCloser> file_;
     bool started_ = false;
-    std::int32_t lastBits_ = 0;
+    std::int32_t lastFrame_ = 0; // frame of the last reading
+    std::int32_t lastBits_ = 0;  // bits of the last line written
 };
 
 } // namespace Framework

@@ -95,6 +95,37 @@ TEST(InputScript, LoadReportsAMissingFile) {
     EXPECT_EQ(error, "/nonexistent/dir/input.txt: cannot read the input script");
 }
 
+// ---- The record -------------------------------------------------------------------------------------
+
+TEST(InputRecorder, WritesTheFirstReadingAndEachChangeOncePerFrame) {
+    const auto path = std::filesystem::path(WADAMOKU_TEST_TMP) / "InputRecorder.txt";
+    std::filesystem::create_directories(path.parent_path());
+    struct Case {
+        std::vector<std::pair<std::int32_t, std::int32_t>> notes; // frame, bits
+        std::string lines;                                        // after the header
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{{0, 0}, {1, 0}, {2, 0}}, "0 0x0\n"},
+        {{{5, 0x10}, {6, 0x10}, {7, 0}}, "5 0x10\n7 0x0\n"},       // the first reading need not be at frame 0
+        {{{0, 0}, {0, 0x1000}, {1, 0x1000}}, "0 0x0\n1 0x1000\n"}, // a second reading in a frame is ignored
+        {{{0, 8}, {1, 0}, {1, 8}, {2, 8}}, "0 0x8\n1 0x0\n2 0x8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        {
+            Framework::InputRecorder recorder;
+            std::string error;
+            ASSERT_TRUE(recorder.Open(path.string(), error)) << error;
+            for (const auto& [frame, bits] : c.notes) {
+                recorder.Note(frame, bits);
+            }
+        }
+        EXPECT_EQ(ReadFile(path), "# wadamoku input record: FRAME BITS\n" + c.lines);
+    }
+    std::filesystem::remove(path);
+}
+
 // ---- The filter, the record and the seed ---------------------------------------------------------
 
 using AutomationTest = FrameworkFixture;
