@@ -44,6 +44,45 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The value of "key":N or "key":"text" in a trace line ("" when absent).
+inline std::string Field(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t start = line.find(marker);
+    if (start == std::string::npos) {
+        return {};
+    }
+    std::size_t from = start + marker.size();
+    if (line[from] == '"') {
+        ++from;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+inline int IntField(const std::string& line, const std::string& key) {
+    return std::stoi(Field(line, key));
+}
+
+// The trace lines of one kind of event, in order.
+inline std::vector<std::string> EventsOf(const std::vector<std::string>& trace, const std::string& event) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace) {
+        if (Field(line, "event") == event) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// Scene names in the order they became current.
+inline std::vector<std::string> SceneNames(const std::vector<std::string>& trace) {
+    std::vector<std::string> out;
+    for (const std::string& line : EventsOf(trace, "scene")) {
+        out.push_back(Field(line, "name"));
+    }
+    return out;
+}
+
 class GameProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {

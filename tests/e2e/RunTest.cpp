@@ -13,35 +13,6 @@
 namespace E2E {
 namespace {
 
-// The value of "key":N or "key":"text" in a trace line ("" when absent).
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
-    const std::size_t start = line.find(marker);
-    if (start == std::string::npos) {
-        return {};
-    }
-    std::size_t from = start + marker.size();
-    if (line[from] == '"') {
-        ++from;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return line.substr(from, line.find_first_of(",}", from) - from);
-}
-
-int IntField(const std::string& line, const std::string& key) {
-    return std::stoi(Field(line, key));
-}
-
-std::vector<std::string> EventsOf(const std::vector<std::string>& trace, const std::string& event) {
-    std::vector<std::string> out;
-    for (const std::string& line : trace) {
-        if (Field(line, "event") == event) {
-            out.push_back(line);
-        }
-    }
-    return out;
-}
-
 // Title -> START -> the stage select's row `grade` -> GamePlay (the run's first level starts in
 // frame 344).
 std::string MenuScript(int grade) {
@@ -158,15 +129,6 @@ protected:
         return total;
     }
 
-    // Scene names in the order they became current.
-    static std::vector<std::string> Scenes(const std::vector<std::string>& trace) {
-        std::vector<std::string> out;
-        for (const std::string& line : EventsOf(trace, "scene")) {
-            out.push_back(Field(line, "name"));
-        }
-        return out;
-    }
-
     static std::vector<std::string> Saves(const std::vector<std::string>& trace) {
         std::vector<std::string> out;
         for (const std::string& line : EventsOf(trace, "save")) {
@@ -181,7 +143,7 @@ const std::vector<std::string> PlayToTheRoll = {"LoadResource", "Logo",     "Tit
 
 TEST_F(RunTest, TheAutoplayerClearsANormalRunAndTheFinalTotalBecomesTheHighScore) {
     const auto trace = Play(MenuScript(0), {"--autoplay"}, 11000);
-    ASSERT_EQ(Scenes(trace), PlayToTheRoll) << "the run reached the ending roll";
+    ASSERT_EQ(SceneNames(trace), PlayToTheRoll) << "the run reached the ending roll";
     const auto levels = EventsOf(trace, "level");
     ASSERT_EQ(levels.size(), 3u);
     for (const std::string& line : levels) {
@@ -196,7 +158,7 @@ TEST_F(RunTest, TheAutoplayerClearsANormalRunAndTheFinalTotalBecomesTheHighScore
 
 TEST_F(RunTest, AHardRunWithTwoOrMoreClearedLevelsUnlocksManiac) {
     const auto trace = Play(MenuScript(1), {"--autoplay"}, 14000);
-    ASSERT_EQ(Scenes(trace), PlayToTheRoll);
+    ASSERT_EQ(SceneNames(trace), PlayToTheRoll);
     const auto levels = EventsOf(trace, "level");
     ASSERT_EQ(levels.size(), 3u);
     const auto cleared = std::count_if(levels.begin(), levels.end(),
@@ -225,7 +187,7 @@ TEST_F(RunTest, AHardRunWithoutFishingTimesOutThreeTimesAndWritesNothing) {
         }
     }
     const auto trace = Play(script, {}, firstLevel + 3 * levelLength + 100);
-    ASSERT_EQ(Scenes(trace), PlayToTheRoll);
+    ASSERT_EQ(SceneNames(trace), PlayToTheRoll);
     const auto levels = EventsOf(trace, "level");
     ASSERT_EQ(levels.size(), 3u);
     for (const std::string& line : levels) {

@@ -1,0 +1,72 @@
+// The screens as a player meets them, headless: what follows what, and when.
+#include "GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace E2E {
+namespace {
+
+class ScreenFlowTest : public GameProcessTest {
+protected:
+    // Runs the game with a fresh settings file; the trace's lines.
+    std::vector<std::string> Play(const std::string& script, int frames, int expectedExit = 0) {
+        std::vector<std::string> args = {"--headless", "--seed",   "7",
+                                         "--trace",    "t.jsonl",  "--settings",
+                                         "G.ini",      "--frames", std::to_string(frames)};
+        if (!script.empty()) {
+            WriteText(Dir() / "input.txt", script);
+            args.insert(args.end(), {"--input", "input.txt"});
+        }
+        const GameRun run = Run(args);
+        EXPECT_EQ(run.exitCode, expectedExit) << run.err;
+        return Lines(ReadText(Dir() / "t.jsonl"));
+    }
+
+    // The pass in which the n-th scene event (0-based) happened.
+    static int SceneFrame(const std::vector<std::string>& trace, std::size_t n) {
+        const auto scenes = EventsOf(trace, "scene");
+        return n < scenes.size() ? IntField(scenes[n], "frame") : -1;
+    }
+};
+
+// Loading takes 37 passes, the logo hands over in its update with frame 753, and the title goes
+// back to the logo after 1800 updates without input.
+TEST_F(ScreenFlowTest, WithoutInputTheGameWalksLoadingLogoTitleAndBackToTheLogo) {
+    const auto trace = Play("", 2700);
+    ASSERT_EQ(SceneNames(trace), (std::vector<std::string>{"LoadResource", "Logo", "Title", "Logo"}));
+    const int logo = SceneFrame(trace, 1);
+    const int title = SceneFrame(trace, 2);
+    EXPECT_EQ(logo, 37);
+    // The logo runs its frame 0 in the pass after it was created.
+    EXPECT_EQ(title - (logo + 1), 753);
+    EXPECT_EQ(SceneFrame(trace, 3) - (title + 1), 1799) << "the 1800th title update returns the logo";
+    EXPECT_EQ(Field(trace.back(), "event"), "exit");
+    EXPECT_EQ(Field(trace.back(), "code"), "0");
+    EXPECT_TRUE(EventsOf(trace, "save").empty());
+}
+
+// Bits: 1 Down, 2 Left, 4 Right, 8 Up, 0x10 button 1, 0x1000 Escape.
+TEST_F(ScreenFlowTest, ScriptedInputVisitsEveryMenuScreenAndHeldEscapeLeavesPlayInThreeUpdates) {
+    const std::string script = "# skip the logo\n60 0x10\n61 0\n"
+                               "# title: Right to CONFIG, choose\n130 0x4\n131 0\n150 0x10\n151 0\n"
+                               "# config: Escape back to the title\n200 0x1000\n201 0\n"
+                               "# title: START\n280 0x10\n281 0\n"
+                               "# stage select: Escape to the title, START again\n330 0x1000\n331 0\n"
+                               "400 0x10\n401 0\n"
+                               "# stage select: NORMAL\n450 0x10\n451 0\n"
+                               "# play: hold Escape\n600 0x1000\n";
+    const auto trace = Play(script, 2000);
+    ASSERT_EQ(SceneNames(trace),
+              (std::vector<std::string>{"LoadResource", "Logo", "Title", "Config", "Title", "StageSelect", "Title",
+                                        "StageSelect", "GamePlay", "StageSelect", "Title"}));
+    EXPECT_EQ(SceneFrame(trace, 9), 600) << "play leaves for the stage select in the first update";
+    EXPECT_EQ(SceneFrame(trace, 10), 601);
+    EXPECT_EQ(trace.back(), "{\"frame\":602,\"event\":\"exit\",\"code\":0}") << "the third update ends the program";
+    EXPECT_TRUE(EventsOf(trace, "save").empty()) << "nothing was confirmed";
+}
+
+} // namespace
+} // namespace E2E
