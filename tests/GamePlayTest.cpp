@@ -440,6 +440,11 @@ struct UnlockCase {
     bool newLevels;
 };
 
+// Test logs show the case by name rather than as raw bytes.
+void PrintTo(const UnlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnlockTest : public GamePlayTest, public ::testing::WithParamInterface<UnlockCase> {};
 
 TEST_P(UnlockTest, TwoClearedLevelsOfThreeUnlockTheNextGradesOnlyOnce) {
