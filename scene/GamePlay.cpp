@@ -14,6 +14,7 @@
 #include "scene/StageSelect.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace Scene {
@@ -35,6 +36,14 @@ constexpr std::int32_t SunsetFadeFrom = 600;
 constexpr std::int32_t DayFadeStep = 256;
 constexpr std::int32_t EveningFadeStep = 128;
 constexpr double SkyScale = 3.0;
+
+// `value` lowered by `step` (> 0), stopping at the int32 minimum. For the counters that go on
+// falling for as long as a screen waits (the sky layers, the time-up panel): left for days they
+// would otherwise wrap round to large positive values and bring back what had faded out.
+std::int32_t FallBy(std::int32_t value, std::int32_t step) {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    return value < lowest + step ? lowest : value - step;
+}
 
 const Framework::ButtonState& Button1State() {
     static const Framework::ButtonState none;
@@ -209,7 +218,7 @@ Framework::SceneBase* GamePlay::Update() {
         break;
     case PlayTimeUp:
         // The panel takes input only once the counter has fallen below 0 (after 64 updates).
-        fade -= ResultStep;
+        fade = FallBy(fade, ResultStep);
         if (fade == 0) {
             Resource::PlaySe(Resource::on03_wav);
         }
@@ -244,13 +253,13 @@ void GamePlay::DrawSky() {
 
     // Counted in drawn frames: with half-rate drawing the sky fades take twice the updates.
     if (timeLeft < DayFadeFrom) {
-        skyAlpha[0] -= DayFadeStep;
+        skyAlpha[0] = FallBy(skyAlpha[0], DayFadeStep);
     }
     if (timeLeft < AfternoonFadeFrom) {
-        skyAlpha[1] -= EveningFadeStep;
+        skyAlpha[1] = FallBy(skyAlpha[1], EveningFadeStep);
     }
     if (timeLeft < SunsetFadeFrom) {
-        skyAlpha[2] -= EveningFadeStep;
+        skyAlpha[2] = FallBy(skyAlpha[2], EveningFadeStep);
     }
 
     // Two copies of each tripled layer tile a drift of one pixel every two frames.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Scene {
 
@@ -89,7 +90,8 @@ void DrawTitleCard(const GamePlay& play) {
     kit.DrawBox(0, H / 2 + 32, W, H / 2 + 128, black, true);
 
     // The texts and the cast appear from the scene's 32nd frame on.
-    kit.SetDrawBlendMode(Platform::BlendAlpha, std::min(4 * f - 128, 256));
+    // In 64 bits: the card may be held (button 1 down) for as long as anyone likes.
+    kit.SetDrawBlendMode(Platform::BlendAlpha, static_cast<int>(std::min<std::int64_t>(4LL * f - 128, 256)));
     Platform::DrawFormatText((W - 72) / 2, H / 2 - 116, kit.GetColor(255, 0, 0), "Level %d-%d", play.grade + 1,
                              play.level + 1);
     const LevelRow& row = play.Row();
@@ -130,7 +132,10 @@ void DrawResultTally(GamePlay& play) {
     std::int32_t shownTotal = angler.carriedScore;
     for (std::int32_t i = 0; i <= n; ++i) {
         std::int32_t& progress = play.tallyProgress[i];
-        progress += TallyStep;
+        // A shown row's progress grows on while the tally waits; it stops short of wrapping.
+        progress = progress > std::numeric_limits<std::int32_t>::max() - TallyStep
+                       ? std::numeric_limits<std::int32_t>::max()
+                       : progress + TallyStep;
         if (progress < TallyShown) {
             break;
         }
@@ -152,7 +157,8 @@ void DrawResultTally(GamePlay& play) {
         kit.DrawBox(x + 8, y + 16, x + 124, y + 32, kit.GetColor(255, 0, 0), true);
         kit.SetDrawBlendMode(Platform::BlendAlpha, T);
         // Each row struggles in its own phase.
-        DrawFishCard(x + 32, y, record.type, FishCardTally, 3 + ((f + 13 * i) / 8) % 2, record.combo, 2.0);
+        const auto struggle = static_cast<std::int32_t>(((static_cast<std::int64_t>(f) + 13 * i) / 8) % 2);
+        DrawFishCard(x + 32, y, record.type, FishCardTally, 3 + struggle, record.combo, 2.0);
     }
 
     // The bonus of the rows shown so far.
@@ -223,7 +229,7 @@ void DrawNewRecordBadge(std::int32_t frame) {
     const std::int32_t W = app.screenWidth;
     const std::int32_t H = app.screenHeight;
     // A sawtooth from 192 down to 68, every 32 frames.
-    kit.SetDrawBlendMode(Platform::BlendAdd, 192 - ((4 * frame) % 128 + 128) % 128);
+    kit.SetDrawBlendMode(Platform::BlendAdd, 192 - static_cast<int>((4LL * frame % 128 + 128) % 128));
     kit.SetDrawBright(255, 255, 255);
     kit.DrawRotatedImage(W / 2 + 64, (H - 320) / 2 + 320, 0.5, -0.1, Resource::sysmes[MessageNewRecord].handle, false,
                          false);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +352,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeUpPanelTest,
                          ::testing::Values(PanelCase{2, Scene::PlayTimeUp}, PanelCase{64, Scene::PlayTimeUp},
                                            PanelCase{65, Scene::PlayLeaving}, PanelCase{200, Scene::PlayLeaving}));
 
+TEST_F(GamePlayTest, ATimeUpPanelLeftWaitingForDaysStillTakesButtonOne) {
+    GamePlay play(0, 0);
+    PassCard(play);
+    EndLevel(play, false);
+    // Four a frame, the counter would pass the int32 minimum after some six days at 60 frames a
+    // second: it must stay below 0, with the message tilted and the panel taking input.
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    play.fade = lowest + 2;
+    ASSERT_EQ(Frame(play), &play);
+    EXPECT_EQ(play.fade, lowest);
+    ASSERT_EQ(Frame(play), &play);
+    EXPECT_EQ(play.fade, lowest);
+    EXPECT_EQ(kit.CallsOf("DrawRotatedImageAt").size(), 2u) << "the message hangs tilted";
+    ASSERT_EQ(Frame(play, B1), &play);
+    EXPECT_EQ(play.state, Scene::PlayLeaving);
+}
+
 TEST_F(GamePlayTest, AFailedLevelLeadsOnToTheNextWithTheCarriedTotal) {
     GamePlay play(0, 1);
     play.player->carriedScore = 1234;
@@ -608,6 +626,10 @@ struct SkyCase {
     std::vector<std::string> layers;   // back2 frames drawn, in order (two copies each)
 };
 
+void PrintTo(const SkyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SkyTest : public GamePlayTest, public ::testing::WithParamInterface<SkyCase> {};
 
 TEST_P(SkyTest, LayersFadeWithTheClockAndHiddenOnesAreNotDrawn) {
@@ -634,6 +656,7 @@ TEST_P(SkyTest, LayersFadeWithTheClockAndHiddenOnesAreNotDrawn) {
 }
 
 constexpr std::int32_t Full = 65536;
+constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkyTest,
@@ -654,7 +677,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {-256, 0, Full, Full},
                 {-512, -128, Full - 128, Full},
                 {"back2[3]", "back2[3]", "back2[2]", "back2[2]"}},
-        SkyCase{"NightStays", 0, {-256, -256, 0, Full}, {-512, -384, -128, Full}, {"back2[3]", "back2[3]"}}),
+        SkyCase{"NightStays", 0, {-256, -256, 0, Full}, {-512, -384, -128, Full}, {"back2[3]", "back2[3]"}},
+        // A result screen left for days: the faded layers stop at the bottom instead of wrapping
+        // round and coming back.
+        SkyCase{"FadedLayersStopAtTheBottom",
+                0,
+                {Lowest + 100, Lowest + 50, Lowest + 127, Full},
+                {Lowest, Lowest, Lowest, Full},
+                {"back2[3]", "back2[3]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BarCase {

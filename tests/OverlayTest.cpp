@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,36 @@ TEST_F(OverlayTest, TheTallyFadesInWhileTheCounterFalls) {
     EXPECT_EQ(leaving.back(), 256);
 }
 
+TEST_F(OverlayTest, ScreensLeftUpForAgesNeitherWrapTheirCountersNorLoseWhatTheyShow) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    GamePlay play(0, 0);
+    play.frame = most;
+
+    // A title card held for ages shows its texts fully.
+    play.fade = 256;
+    Scene::DrawTitleCard(play);
+    EXPECT_EQ(BlendParameters(Platform::BlendAlpha), (std::vector<long long>{128, 256}));
+
+    // A tally left waiting: the shown rows stay shown and the cleared message stays up.
+    Logged(play, 1, 0);
+    Logged(play, 1, 1);
+    play.state = Scene::PlayCleared;
+    play.fade = 0;
+    for (int i = 0; i <= play.fishes->capacity; ++i) {
+        play.tallyProgress[i] = most - 3;
+    }
+    kit.ClearCalls();
+    Scene::DrawResultTally(play);
+    for (int i = 0; i <= play.fishes->capacity; ++i) {
+        EXPECT_EQ(play.tallyProgress[i], most) << "row " << i;
+    }
+    EXPECT_EQ(Texts("+100 x2").size(), 1u);
+    EXPECT_EQ(RotatedDraws("sysmes[1]").size(), 1u);
+    // Both rows struggle in frame 3 + (most / 8) mod 2 = 3 + ((most + 13) / 8) mod 2 = 4.
+    EXPECT_EQ(RotatedDraws("fish[12]").size(), 2u);
+    EXPECT_TRUE(Effects().empty()) << "no row comes into view again";
+}
+
 // ---- Failure panel and badge --------------------------------------------------------------------
 
 struct FailureCase {
@@ -358,7 +389,9 @@ TEST_P(BadgeTest, PulsesInASawtoothBelowThePanel) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadgeTest,
                          ::testing::Values(BadgeCase{0, 192}, BadgeCase{1, 188}, BadgeCase{31, 68}, BadgeCase{32, 192},
-                                           BadgeCase{1000, 160}));
+                                           BadgeCase{1000, 160},
+                                           // The last frame before the scene's counter runs out.
+                                           BadgeCase{std::numeric_limits<std::int32_t>::max(), 68}));
 
 TEST_F(OverlayTest, OnA512PixelScreenThePanelsReachPastBothEdges) {
     App().screenWidth = 512;
