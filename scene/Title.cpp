@@ -116,7 +116,8 @@ void Title::Draw() {
     const std::int32_t d = std::max(0, 300 - f / 4);
     const std::int32_t w3 = Resource::title3[0].width;
     const std::int32_t h3 = Resource::title3[0].height;
-    const std::int32_t n = w3 > 0 ? (16 * f) % (4 * w3) : 0;
+    // Formed in 64 bits: 16 * f would overflow an int32 after about 26 days on this screen.
+    const std::int32_t n = w3 > 0 ? static_cast<std::int32_t>((16LL * f) % (4LL * w3)) : 0;
 
     kit.SetDrawBlendMode(Platform::BlendNone, 255);
     kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 95), true);

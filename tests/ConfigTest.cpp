@@ -299,4 +299,70 @@ TEST_F(ConfigTest, LabelsAndOptionsStandWhereTheLayoutPutsThem) {
     }
 }
 
+struct ConfigDrawCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t cursor;
+    std::int32_t frame;      // frame of the drawn update
+    bool chooseBack;         // button 1 on the back row in that update
+    std::int32_t barY;       // the marker's offset in that draw
+    std::vector<int> alphas; // the black boxes drawn last, by alpha
+};
+
+class ConfigDrawTest : public ConfigTest, public ::testing::WithParamInterface<ConfigDrawCase> {};
+
+TEST_P(ConfigDrawTest, BackdropStarAndFades) {
+    const ConfigDrawCase& c = GetParam();
+    Framework::Application::Instance().screenWidth = c.width;
+    Framework::Application::Instance().screenHeight = c.height;
+    Config config;
+    config.cursor = c.cursor;
+    RunTo(config, c.frame);
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(config, c.chooseBack ? Button1 : 0), &config);
+
+    using ScreenTest::StatedDraw;
+    const int W = c.width;
+    const int H = c.height;
+    const int star = Resource::star[0].handle;
+    const double angle = c.frame * 0.02;
+    std::vector<StatedDraw> expected = {
+        {"DrawRotatedImage",
+         {W / 2, H / 2, Resource::backcfg[0].handle, 1, 0},
+         {2.0, 0.0},
+         255,
+         Platform::BlendNone,
+         255},
+        {"DrawRotatedImage",
+         {W / 2 - 216, H / 2 - 152 + c.barY, star, 0, 0},
+         {1.0, angle},
+         255,
+         Platform::BlendAdd,
+         128},
+        {"DrawRotatedImage",
+         {W / 2 - 216, H / 2 - 152 + c.barY, star, 0, 0},
+         {0.5, angle},
+         255,
+         Platform::BlendAdd,
+         256},
+    };
+    for (int alpha : c.alphas) {
+        expected.push_back({"DrawBox", {0, 0, W, H, 0, 1}, {}, 255, Platform::BlendAlpha, alpha});
+    }
+    EXPECT_EQ(StatedDraws(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ConfigDrawTest,
+    ::testing::Values(ConfigDrawCase{"First", 512, 384, Config::RowBgm, 0, false, 0, {256}},
+                      // The marker eases 16 pixels per drawn frame towards the row's offset.
+                      ConfigDrawCase{"MarkerOnItsWay", 512, 384, Config::RowConfirm, 9, false, 160, {184}},
+                      ConfigDrawCase{"MarkerArrived", 640, 480, Config::RowBack, 40, false, 288, {}},
+                      // Fading out: 256 - fade, already 16 in the choosing update.
+                      ConfigDrawCase{"FadeOut", 512, 384, Config::RowBack, 40, true, 288, {16}},
+                      // The fade-in wins while it runs: no fade-out box on top.
+                      ConfigDrawCase{"FadeOutDuringFadeIn", 512, 384, Config::RowBack, 10, true, 176, {176}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

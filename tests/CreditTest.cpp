@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,110 @@ TEST_F(CreditTest, StartsTheEndingMusic) {
     ClearTrace();
     Credit credit(0, false, false);
     EXPECT_EQ(MusicChanges(), std::vector<std::string>{"moon.mp3"});
+}
+
+// ---- Frame and fade-in --------------------------------------------------------------------------
+
+TEST_F(CreditTest, FrameIsDrawnOverTheTextThenTheFadeIn) {
+    struct Case {
+        std::int32_t frame;
+        int fadeIn; // alpha of the black box, -1 for none
+    };
+    for (const Case& c : {Case{0, 256}, Case{31, 8}, Case{32, -1}, Case{400, -1}}) {
+        SCOPED_TRACE(c.frame);
+        Credit credit(0, false, false);
+        RunTo(credit, c.frame);
+        kit.ClearCalls();
+        ASSERT_EQ(Frame(credit), &credit);
+
+        // Every text of the roll comes before the frame, so it shows only through the frame's
+        // transparent parts.
+        std::size_t lastText = 0;
+        std::size_t frameAt = kit.calls.size();
+        for (std::size_t i = 0; i < kit.calls.size(); ++i) {
+            const Platform::FakeCall& call = kit.calls[i];
+            if (call.op == "DrawText") {
+                lastText = i;
+            } else if (call.op == "DrawRotatedImage" && call.ints[2] == Resource::backcfg[0].handle) {
+                frameAt = i;
+            }
+        }
+        ASSERT_LT(frameAt, kit.calls.size());
+        EXPECT_LT(lastText, frameAt);
+
+        using ScreenTest::StatedDraw;
+        std::vector<StatedDraw> expected = {
+            {"DrawRotatedImage",
+             {256, 192, Resource::backcfg[0].handle, 1, 0},
+             {2.0, 0.0},
+             255,
+             Platform::BlendNone,
+             0},
+        };
+        if (c.fadeIn >= 0) {
+            expected.push_back({"DrawBox", {0, 0, 512, 384, 0, 1}, {}, 255, Platform::BlendAlpha, c.fadeIn});
+        }
+        const auto drawn = StatedDraws();
+        ASSERT_GE(drawn.size(), expected.size());
+        EXPECT_EQ(std::vector<StatedDraw>(drawn.end() - static_cast<long>(expected.size()), drawn.end()), expected);
+    }
+}
+
+// ---- Staff and closing blocks -------------------------------------------------------------------
+
+TEST_F(CreditTest, HeadingsAreRedInTheFirstColumnAndNamesWhiteInTheSecond) {
+    const Platform::Color red = kit.GetColor(255, 0, 0);
+    const Platform::Color white = kit.GetColor(255, 255, 255);
+    struct Heading {
+        const char* text;
+        int row;
+    };
+    const Heading staffHeadings[] = {
+        {"Plan", 0}, {"Program", 6}, {"Graphics", 12}, {"Thanks", 18}, {"Special Thanks", 26}};
+    const int staffNameRows[] = {1, 7, 13, 19, 20, 21, 27, 28};
+
+    Credit credit(0, false, false);
+    SetSpeed(credit, 16);
+    FramesUntil(credit, [&] { return credit.castDone; });
+    // The staff block's first frame: scroll = 16.
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(credit), &credit);
+    const int left = 256 - 192;
+    const int top = 384 - 16;
+
+    std::vector<int> nameRows;
+    for (const Platform::FakeCall& call : kit.CallsOf("DrawText")) {
+        SCOPED_TRACE(call.text);
+        const auto row = static_cast<int>((call.ints[1] - top) / 32);
+        EXPECT_EQ(call.ints[1], top + 32 * row);
+        bool heading = false;
+        for (const Heading& h : staffHeadings) {
+            if (call.text == h.text) {
+                heading = true;
+                EXPECT_EQ(row, h.row);
+            }
+        }
+        EXPECT_EQ(call.ints[0], heading ? left : left + 32);
+        EXPECT_EQ(static_cast<Platform::Color>(call.ints[2]), heading ? red : white);
+        if (!heading) {
+            nameRows.push_back(row);
+        }
+    }
+    EXPECT_EQ(nameRows, std::vector<int>(std::begin(staffNameRows), std::end(staffNameRows)));
+    EXPECT_EQ(kit.CountOf("DrawText"), 13);
+
+    FramesUntil(credit, [&] { return credit.creditsDone; });
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(credit), &credit);
+    const auto texts = kit.CallsOf("DrawText");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "Produce");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texts[i].ints[0], i == 0 ? left : left + 32);
+        EXPECT_EQ(texts[i].ints[1], top + 32 * static_cast<int>(i));
+        EXPECT_EQ(static_cast<Platform::Color>(texts[i].ints[2]), i == 0 ? red : white);
+    }
 }
 
 } // namespace

@@ -335,4 +335,25 @@ TEST_F(LogoTest, ReleasedTilesFollowTheirBodiesAndTheLineReachesTheHook) {
     EXPECT_NEAR((end - a).Length(), logo.line->GetLength(), 0.05f);
 }
 
+TEST_F(LogoTest, BrightnessRisesThenFollowsTheFade) {
+    struct Case {
+        std::int32_t frame;
+        int bright; // passed on as it is; the kit clamps it to 255
+    };
+    // 4 x frame while showing; after the release the fade level, 512 - (frame - 240).
+    const Case cases[] = {{0, 0}, {10, 40}, {63, 252}, {100, 400}, {240, 960}, {241, 511}, {600, 152}, {752, 0}};
+    Logo logo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        RunTo(logo, c.frame);
+        kit.ClearCalls();
+        ASSERT_EQ(Frame(logo), &logo);
+        const auto bright = kit.CallsOf("SetDrawBright");
+        ASSERT_EQ(bright.size(), 1u);
+        EXPECT_EQ(bright[0].ints, (std::vector<long long>{c.bright, c.bright, c.bright}));
+        // Set before anything is drawn.
+        EXPECT_EQ(kit.calls.front().op, "SetDrawBright");
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,31 @@ inline std::string TraceField(const std::string& line, const std::string& key) {
     const std::size_t from = start + marker.size();
     const std::size_t end = line.find('"', from);
     return line.substr(from, end - from);
+}
+
+// One draw call together with the draw state in force when it was made; -1 for a state not set
+// since the calls were last cleared. The screens set grey brightness levels, so one component
+// stands for all three (-2 when they differ).
+struct StatedDraw {
+    std::string op;
+    std::vector<long long> ints;
+    std::vector<double> reals;
+    int bright = -1;
+    int blendMode = -1;
+    int blendParameter = -1;
+    bool operator==(const StatedDraw&) const = default;
+};
+
+inline void PrintTo(const StatedDraw& draw, std::ostream* out) {
+    *out << draw.op << "(";
+    for (long long value : draw.ints) {
+        *out << value << ",";
+    }
+    *out << ")[";
+    for (double value : draw.reals) {
+        *out << value << ",";
+    }
+    *out << "] bright " << draw.bright << " blend " << draw.blendMode << "/" << draw.blendParameter;
 }
 
 template <typename Kit = Platform::FakeKit> class ScreenFixtureOf : public ::testing::Test {
@@ -163,6 +189,27 @@ protected:
         for (const Platform::FakeCall& call : kit.CallsOf("DrawRotatedImage")) {
             if (call.ints.size() >= 3 && call.ints[2] == handle) {
                 out.push_back(call);
+            }
+        }
+        return out;
+    }
+
+    // The kit's draw calls (DrawText excluded) since the last ClearCalls, each with its state.
+    std::vector<StatedDraw> StatedDraws() const {
+        std::vector<StatedDraw> out;
+        int bright = -1;
+        int mode = -1;
+        int parameter = -1;
+        for (const Platform::FakeCall& call : kit.calls) {
+            if (call.op == "SetDrawBright") {
+                // Unequal components show as -2, so a stray colour cast cannot pass as grey.
+                const bool grey = call.ints[0] == call.ints[1] && call.ints[1] == call.ints[2];
+                bright = grey ? static_cast<int>(call.ints[0]) : -2;
+            } else if (call.op == "SetDrawBlendMode") {
+                mode = static_cast<int>(call.ints[0]);
+                parameter = static_cast<int>(call.ints[1]);
+            } else if (call.op.rfind("Draw", 0) == 0 && call.op != "DrawText") {
+                out.push_back({call.op, call.ints, call.reals, bright, mode, parameter});
             }
         }
         return out;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,148 @@ TEST_F(StageSelectTest, CurtainClosesFromBothSidesThenTurnsTheBar) {
     const auto bar = kit.CallsOf("DrawBox").back().ints;
     EXPECT_EQ((std::vector<long long>{bar[0], bar[1], bar[2], bar[3]}),
               (std::vector<long long>{256 - 1, 192 - (512 + 384) / 2, 256 + 1, 192 + (512 + 384) / 2}));
+}
+
+struct StageDrawCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t frame; // frame of the drawn update
+    std::int32_t barY;  // the marker's offset in that draw, after easing
+    int fadeIn;         // alpha of the fade-in box, -1 for none
+};
+
+class StageSelectDrawTest : public StageSelectTest, public ::testing::WithParamInterface<StageDrawCase> {};
+
+TEST_P(StageSelectDrawTest, BackdropStarAndFadeIn) {
+    const StageDrawCase& c = GetParam();
+    Framework::Application::Instance().screenWidth = c.width;
+    Framework::Application::Instance().screenHeight = c.height;
+    StageSelect select;
+    RunTo(select, c.frame);
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(select), &select);
+
+    using ScreenTest::StatedDraw;
+    const int W = c.width;
+    const int H = c.height;
+    const int star = Resource::star[0].handle;
+    const double angle = c.frame * 0.02;
+    std::vector<StatedDraw> expected = {
+        {"DrawRotatedImage",
+         {W / 2, H / 2, Resource::backcfg[0].handle, 1, 0},
+         {2.0, 0.0},
+         255,
+         Platform::BlendNone,
+         255},
+        // The star stands left of the label, 8 pixels below the top of its text; a dim large copy
+        // and a bright small one.
+        {"DrawRotatedImage",
+         {W / 2 - 216, H / 2 - 152 + c.barY, star, 0, 0},
+         {1.0, angle},
+         255,
+         Platform::BlendAdd,
+         128},
+        {"DrawRotatedImage",
+         {W / 2 - 216, H / 2 - 152 + c.barY, star, 0, 0},
+         {0.5, angle},
+         255,
+         Platform::BlendAdd,
+         256},
+    };
+    if (c.fadeIn >= 0) {
+        expected.push_back({"DrawBox", {0, 0, W, H, 0, 1}, {}, 255, Platform::BlendAlpha, c.fadeIn});
+    }
+    EXPECT_EQ(StatedDraws(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, StageSelectDrawTest,
+                         ::testing::Values(StageDrawCase{"First", 512, 384, 0, 16, 256},
+                                           StageDrawCase{"LastFadeIn", 512, 384, 31, 32, 8},
+                                           StageDrawCase{"FadedIn", 512, 384, 32, 32, -1},
+                                           StageDrawCase{"Wide", 640, 480, 100, 32, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageSelectTest, HighScoreSitsInTheFrameCorner) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t highScore;
+    };
+    for (const Case& c : {Case{512, 384, 120}, Case{640, 480, 120}, Case{512, 384, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " high score " << c.highScore);
+        Framework::Application& app = Framework::Application::Instance();
+        app.screenWidth = c.width;
+        app.screenHeight = c.height;
+        app.highScore = c.highScore;
+        StageSelect select;
+        kit.ClearCalls();
+        ASSERT_EQ(Frame(select), &select);
+        // "HIGH SCORE:    120": 'H' opens the line, '1' is the 16th glyph cell, 6 pixels apart.
+        const auto first = RotatedDrawsOf(Resource::ascii8['H' - 32].handle);
+        const auto digit = RotatedDrawsOf(Resource::ascii8['1' - 32].handle);
+        if (c.highScore == 0) {
+            EXPECT_TRUE(first.empty());
+            continue;
+        }
+        const int x = (c.width - 512) / 2 + 372;
+        const int y = (c.height - 384) / 2 + 356;
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0].ints[0], x + 4);
+        EXPECT_EQ(first[0].ints[1], y + 4);
+        ASSERT_EQ(digit.size(), 1u);
+        EXPECT_EQ(digit[0].ints[0], x + 15 * 6 + 4);
+    }
+}
+
+TEST_F(StageSelectTest, BarTurnsFromVerticalToHorizontalAsTheCurtainEnds) {
+    struct Case {
+        int update; // counting the one in which button 1 was pressed
+        int spanX;  // extent of the white bar on screen, in pixels
+        int spanY;
+    };
+    // The bar is 2 x (W + H) = 2 x 896; r = min(128 - fade, 128), angle r * pi / 256.
+    const Case cases[] = {
+        {48, 634, 634}, // fade 64: r = 64, a quarter turn's half
+        {64, 896, 2},   // fade 0: horizontal
+        {65, 896, 2},   // the update that starts play: r stays 128
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        StageSelect select;
+        RunTo(select, 40);
+        Framework::SceneBase* next = Frame(select, Button1);
+        for (int u = 2; u <= c.update; ++u) {
+            kit.ClearCalls();
+            next = Frame(select);
+        }
+        auto owned = Adopt(next, select);
+        EXPECT_EQ(owned != nullptr, c.update == 65);
+        const auto drawn = StatedDraws();
+        ASSERT_GE(drawn.size(), 2u);
+        const ScreenTest::StatedDraw& cover = drawn[drawn.size() - 2];
+        const ScreenTest::StatedDraw& bar = drawn.back();
+        EXPECT_EQ(cover.ints, (std::vector<long long>{0, 0, 512, 384, 0, 1}));
+        EXPECT_EQ(cover.blendMode, Platform::BlendNone);
+        ASSERT_EQ(bar.op, "DrawQuadrangle");
+        EXPECT_EQ(bar.blendMode, Platform::BlendNone);
+        EXPECT_EQ(bar.ints[8], 0xFFFFFF);
+        EXPECT_EQ(bar.ints[9], 1);
+        long long minX = bar.ints[0];
+        long long maxX = bar.ints[0];
+        long long minY = bar.ints[1];
+        long long maxY = bar.ints[1];
+        for (int i = 1; i < 4; ++i) {
+            minX = std::min(minX, bar.ints[2 * i]);
+            maxX = std::max(maxX, bar.ints[2 * i]);
+            minY = std::min(minY, bar.ints[2 * i + 1]);
+            maxY = std::max(maxY, bar.ints[2 * i + 1]);
+        }
+        EXPECT_NEAR(maxX - minX, c.spanX, 2);
+        EXPECT_NEAR(maxY - minY, c.spanY, 2);
+        EXPECT_NEAR((maxX + minX) / 2, 256, 1);
+        EXPECT_NEAR((maxY + minY) / 2, 192, 1);
+    }
 }
 
 } // namespace

@@ -141,6 +141,35 @@ INSTANTIATE_TEST_SUITE_P(Items, TitleChoiceTest,
                                            ChoiceCase{Title::ItemSettings, "Config"}),
                          [](const auto& info) { return std::string(info.param.next); });
 
+TEST_F(TitleTest, AMoveAndButton1InOneFrameBothAct) {
+    struct Case {
+        const char* name;
+        std::int32_t startCursor;
+        std::int32_t bits;
+        std::int32_t cursor;
+        bool ends; // the program ends in this update (quit); otherwise the fade-out starts
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {"onto settings", 0, Right | Button1, 1, false, {"on10.wav", "on03.wav"}},
+        {"onto quit", 1, Right | Button1, 2, true, {"on10.wav", "on03.wav"}},
+        {"back onto start", 1, Left | Button1, 0, false, {"on10.wav", "on03.wav"}},
+        {"refused move, start chosen", 0, Left | Button1, 0, false, {"on03.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Title title;
+        PastIntro(title);
+        title.cursor = c.startCursor;
+        Framework::SceneBase* next = Frame(title, c.bits);
+        EXPECT_EQ(title.cursor, c.cursor);
+        EXPECT_EQ(Effects(), c.sounds);
+        EXPECT_EQ(next, c.ends ? nullptr : &title);
+        EXPECT_EQ(title.closing, !c.ends);
+        EXPECT_EQ(title.idle, 1);
+    }
+}
+
 TEST_F(TitleTest, QuitEndsInTheSameUpdateWithoutAFade) {
     Title title;
     PastIntro(title);
@@ -271,6 +300,170 @@ TEST_F(TitleTest, MenuStripKeepsItsNeighboursAtTheScreenEdges) {
         EXPECT_EQ(flipped, c.cursor > 0 ? 3 : 0);
         EXPECT_EQ(unflipped, c.cursor < 2 ? 3 : 0);
     }
+}
+
+// The backdrop at frame f: brightness b = |((f / 4 + 128) mod 256) - 128| + 16, intro offset
+// d = max(0, 300 - f / 4), strip offset n = 16 f mod 2048.
+struct BackdropCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t frame;
+    int bright;
+    int pictureY; // title2's top, -(d / 2)
+    int stripX;   // -n
+    int stripTop; // 256 - d
+};
+
+class TitleBackdropTest : public TitleTest, public ::testing::WithParamInterface<BackdropCase> {};
+
+TEST_P(TitleBackdropTest, BackdropPulsesSlidesInAndScrolls) {
+    const BackdropCase& c = GetParam();
+    Framework::Application::Instance().screenWidth = c.width;
+    Framework::Application::Instance().screenHeight = c.height;
+    Title title;
+    title.frame = c.frame;
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(title), &title);
+
+    using ScreenTest::StatedDraw;
+    const int strip = Resource::title3[0].handle;
+    const int bottom = c.stripTop + 4 * 128;
+    const std::vector<StatedDraw> expected = {
+        {"DrawBox", {0, 0, c.width, c.height, 0x00005F, 1}, {}, c.bright, Platform::BlendNone, 255},
+        {"DrawImage",
+         {c.width - 512, c.pictureY, Resource::title2[0].handle, 0},
+         {},
+         c.bright,
+         Platform::BlendAdd,
+         255},
+        {"DrawExtendImage",
+         {c.stripX, c.stripTop, c.stripX + 2048, bottom, strip, 1},
+         {},
+         c.bright,
+         Platform::BlendNone,
+         255},
+        {"DrawExtendImage",
+         {c.stripX + 2048, c.stripTop, c.stripX + 4096, bottom, strip, 1},
+         {},
+         c.bright,
+         Platform::BlendNone,
+         255},
+        // The logo fades in: the add parameter is the frame itself (the kit clamps it).
+        {"DrawRotatedImage",
+         {c.width / 2, c.height / 2, Resource::title1[0].handle, 0, 0},
+         {1.0, 0.0},
+         255,
+         Platform::BlendAdd,
+         c.frame},
+    };
+    const auto drawn = StatedDraws();
+    ASSERT_GE(drawn.size(), expected.size());
+    EXPECT_EQ(std::vector<StatedDraw>(drawn.begin(), drawn.begin() + 5), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TitleBackdropTest,
+                         ::testing::Values(BackdropCase{"First", 512, 384, 0, 16, -150, 0, -44},
+                                           BackdropCase{"Brightest", 512, 384, 512, 144, -86, 0, 84},
+                                           BackdropCase{"Rising", 512, 384, 600, 122, -75, -1408, 106},
+                                           BackdropCase{"Wide", 640, 480, 600, 122, -75, -1408, 106},
+                                           BackdropCase{"SettledLastBeforeWrap", 512, 384, 2047, 17, 0, -2032, 256},
+                                           BackdropCase{"SettledWrapped", 512, 384, 2048, 16, 0, 0, 256},
+                                           // 16 f no longer fits in 32 bits here.
+                                           BackdropCase{"AfterDays", 512, 384, 134217800, 34, 0, -1152, 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MenuDrawCase {
+    const char* name;
+    std::int32_t cursor;
+    std::int32_t frame; // frame of the drawn update
+    std::int32_t bits;  // pressed in that update
+    // Expected menu draws after the logo: {handle index into titlemenu1 (-1: the arrow),
+    // x, flip, add parameter}.
+    std::vector<std::vector<int>> draws;
+};
+
+class TitleMenuDrawTest : public TitleTest, public ::testing::WithParamInterface<MenuDrawCase> {};
+
+TEST_P(TitleMenuDrawTest, HighlightNeighboursAndArrowsPulse) {
+    const MenuDrawCase& c = GetParam();
+    Title title;
+    RunTo(title, c.frame);
+    title.cursor = c.cursor;
+    kit.ClearCalls();
+    ASSERT_EQ(Frame(title, c.bits), &title);
+
+    using ScreenTest::StatedDraw;
+    std::vector<StatedDraw> expected;
+    for (const std::vector<int>& d : c.draws) {
+        const int handle = d[0] < 0 ? Resource::titlemenu2[0].handle : Resource::titlemenu1[d[0]].handle;
+        expected.push_back(
+            {"DrawRotatedImage", {d[1], 384 / 2 + 128, handle, 0, d[2]}, {1.0, 0.0}, 255, Platform::BlendAdd, d[3]});
+    }
+    const auto drawn = StatedDraws();
+    ASSERT_GE(drawn.size(), 5u);
+    EXPECT_EQ(std::vector<StatedDraw>(drawn.begin() + 5, drawn.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TitleMenuDrawTest,
+    ::testing::Values(
+        // Still frame pulsing at (56 - f mod 32) * 4; arrow m at W / 2 -+ (80 + 16 m) with
+        // (64 - (f + 128 - 16 m) mod 64) * 4.
+        MenuDrawCase{"RestOnSettings",
+                     1,
+                     600,
+                     0,
+                     {{2, 256, 0, 128},
+                      {1, 0, 0, 64},
+                      {5, 512, 0, 64},
+                      {-1, 176, 1, 160},
+                      {-1, 336, 0, 160},
+                      {-1, 160, 1, 224},
+                      {-1, 352, 0, 224},
+                      {-1, 144, 1, 32},
+                      {-1, 368, 0, 32}}},
+        MenuDrawCase{"RestOnStart",
+                     0,
+                     616,
+                     0,
+                     {{0, 256, 0, 192}, {3, 512, 0, 64}, {-1, 336, 0, 96}, {-1, 352, 0, 160}, {-1, 368, 0, 224}}},
+        MenuDrawCase{"RestOnQuit",
+                     2,
+                     616,
+                     0,
+                     {{4, 256, 0, 192}, {3, 0, 0, 64}, {-1, 176, 1, 96}, {-1, 160, 1, 160}, {-1, 144, 1, 224}}},
+        // The update of the move already eases the strip to +240: moving frames, no arrows.
+        MenuDrawCase{"SlidingRight", 0, 61, Right, {{3, 496, 0, 64}, {1, 240, 0, 64}, {5, 752, 0, 64}}},
+        MenuDrawCase{"SlidingLeft", 2, 61, Left, {{3, 16, 0, 64}, {1, -240, 0, 64}, {5, 272, 0, 64}}},
+        // Nothing of the menu before frame 61.
+        MenuDrawCase{"Intro", 1, 60, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TitleTest, FadeOutDarkensOverSixteenUpdates) {
+    Title title;
+    PastIntro(title);
+    std::vector<int> alphas;
+    Framework::SceneBase* next = Frame(title, Button1);
+    while (next == &title) {
+        const auto drawn = StatedDraws();
+        ASSERT_FALSE(drawn.empty());
+        const ScreenTest::StatedDraw& last = drawn.back();
+        EXPECT_EQ(last.op, "DrawBox");
+        EXPECT_EQ(last.ints, (std::vector<long long>{0, 0, 512, 384, 0, 1}));
+        EXPECT_EQ(last.blendMode, Platform::BlendAlpha);
+        alphas.push_back(last.blendParameter);
+        kit.ClearCalls();
+        next = Frame(title);
+    }
+    auto owned = Adopt(next, title);
+    // The switching update still draws the screen, fully dark.
+    EXPECT_EQ(StatedDraws().back().blendParameter, 272);
+    std::vector<int> expected;
+    for (int a = 16; a <= 256; a += 16) {
+        expected.push_back(a);
+    }
+    EXPECT_EQ(alphas, expected);
 }
 
 } // namespace
