@@ -64,7 +64,8 @@ public:
 
     // The points as the cast shows them: "+50", or "＋⑨⑨⑨" for the 999-point type.
     static void FormatPoints(std::int32_t points, char* buffer, int size);
-    // True once the closing block stands still and the results are drawn.
+    // True once the closing block has reached its place: every draw from then on shows it
+    // still, with the results.
     bool ResultsShown() const;
 
     static constexpr std::int32_t MaxSpeed = 16;
