@@ -6,10 +6,9 @@ ROOT="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON -DWADAMOKU_WERROR=ON >/dev/null
 cmake --build "$BUILD"
-cd "$BUILD"
-ctest --output-on-failure -j2 "$@"
-cd "$ROOT"
 # Fuzz targets for the file parsers, built with clang and run briefly over their corpus.
 if [ -x "$ROOT/tests/fuzz/run.sh" ]; then
     "$ROOT/tests/fuzz/run.sh"
 fi
+cd "$BUILD"
+ctest --output-on-failure -j2 "$@"
