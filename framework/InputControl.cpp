@@ -2,6 +2,8 @@
 
 #include "platform/Kit.h"
 
+#include <limits>
+
 namespace Framework {
 
 namespace {
@@ -10,6 +12,14 @@ constexpr std::int32_t RecordBits[ButtonCount] = {
     Platform::BitUp, Platform::BitDown, Platform::BitLeft, Platform::BitRight, 1 << 4, 1 << 5, 1 << 6, 1 << 7, 1 << 8,
     1 << 9,          1 << 10,           1 << 11,
 };
+
+// One more frame on a run count. The count stops at the int32 maximum (about 414 days of frames)
+// instead of overflowing: a button never touched counts its released frames for the whole run.
+void CountFrame(std::int32_t& count) {
+    if (count < std::numeric_limits<std::int32_t>::max()) {
+        count += 1;
+    }
+}
 } // namespace
 
 void InputControl::Refresh() {
@@ -25,10 +35,10 @@ void InputControl::Update(std::int32_t bits) {
         const bool was = b.down;
         b.down = now;
         if (now) {
-            b.heldFrames += 1;
+            CountFrame(b.heldFrames);
             b.releasedFrames = 0;
         } else {
-            b.releasedFrames += 1;
+            CountFrame(b.releasedFrames);
             b.heldFrames = 0;
         }
         if (!was) {

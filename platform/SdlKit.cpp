@@ -536,7 +536,10 @@ int SdlKit::SaveScreenshot(const std::string& path) {
     if (!shot) {
         return -1;
     }
-    if (SDL_RenderReadPixels(s.renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
+    // The area is named, not left to the renderer: drawing straight to a scaled window (no
+    // back-buffer texture) makes the renderer's whole area the window's, larger than `shot`.
+    const SDL_Rect area{0, 0, s.screenWidth, s.screenHeight};
+    if (SDL_RenderReadPixels(s.renderer.get(), &area, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
         s.Log("screenshot read: %s", SDL_GetError());
         return -1;
     }

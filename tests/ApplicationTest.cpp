@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FrameworkTest {
@@ -478,6 +479,64 @@ TEST(ApplicationDestruction, DeletesSceneThenTimerThenInput) {
         local.input = std::make_unique<ProbeInput>(t);
     }
     EXPECT_EQ(t.log, (std::vector<std::string>{"scene: timer alive, input alive", "input: scene gone, timer gone"}));
+}
+
+// The values every field has before the settings are read: the scenes and the pacing rely on
+// them when no settings file is in use.
+TEST(ApplicationConstruction, FieldsStartAtTheirDocumentedValues) {
+    const Application app;
+    const std::vector<std::pair<const char*, std::pair<long long, long long>>> fields = {
+        {"maniacUnlocked", {app.maniacUnlocked, false}},
+        {"saintUnlocked", {app.saintUnlocked, false}},
+        {"highScore", {app.highScore, 0}},
+        {"useSettingsFile", {app.useSettingsFile, true}},
+        {"quitOnEscape", {app.quitOnEscape, false}},
+        {"hardware", {app.hardware, true}},
+        {"fullScreen", {app.fullScreen, false}},
+        {"windowSize", {app.windowSize, 2}},
+        {"halfDraw", {app.halfDraw, false}},
+        {"graphicDevice", {app.graphicDevice, 0}},
+        {"defaultPosition", {app.defaultPosition, true}},
+        {"positionX", {app.positionX, 0}},
+        {"positionY", {app.positionY, 0}},
+        {"unlimitedFrameRate", {app.unlimitedFrameRate, false}},
+        {"waitVSync", {app.waitVSync, true}},
+        {"bgmOn", {app.bgmOn, true}},
+        {"seOn", {app.seOn, true}},
+        {"bgmVolume", {app.bgmVolume, 0}},
+        {"seVolume", {app.seVolume, 0}},
+        {"debugLog", {app.debugLog, false}},
+        {"debugInfo", {app.debugInfo, false}},
+        {"debugCheat", {app.debugCheat, false}},
+        {"screenWidth", {app.screenWidth, 640}},
+        {"screenHeight", {app.screenHeight, 480}},
+        {"colorBits", {app.colorBits, 32}},
+        {"modeWidths[0]", {app.modeWidths[0], 512}},
+        {"modeWidths[1]", {app.modeWidths[1], 640}},
+        {"modeWidths[2]", {app.modeWidths[2], 640}},
+        {"modeHeights[0]", {app.modeHeights[0], 384}},
+        {"modeHeights[1]", {app.modeHeights[1], 384}},
+        {"modeHeights[2]", {app.modeHeights[2], 480}},
+        {"running", {app.running, true}},
+        {"fps", {app.fps, 0}},
+        {"frameCount", {app.frameCount, 0}},
+        {"exitCode", {app.exitCode, 0}},
+    };
+    for (const auto& [name, values] : fields) {
+        EXPECT_EQ(values.first, values.second) << name;
+    }
+    EXPECT_STREQ(app.baseName, "Game");
+    EXPECT_FALSE(app.scene);
+    EXPECT_FALSE(app.frameTimer);
+    EXPECT_FALSE(app.input);
+
+    const FrameTimer timer;
+    EXPECT_EQ(timer.nominalFps, 60);
+    EXPECT_EQ(timer.intervalMs, 16);
+    EXPECT_EQ(timer.frames, 0);
+    EXPECT_EQ(timer.fps, 0);
+    EXPECT_EQ(timer.windowStart, 0);
+    EXPECT_EQ(timer.lastFrame, 0);
 }
 
 TEST_F(FrameworkFixture, ResetPutsTheConstructionValuesBack) {

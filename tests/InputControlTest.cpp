@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,39 @@ TEST(InputControl, EachRecordReadsItsOwnKitBit) {
         for (int other = 0; other < Framework::ButtonCount; ++other) {
             EXPECT_EQ(input.buttons[other].down, other == record) << "bit of record " << record << ", record " << other;
         }
+    }
+}
+
+// A run longer than int32 frames (a button never touched in a game left running for over a year)
+// keeps its count at the maximum instead of overflowing; the other count still resets.
+TEST(InputControl, RunCountsStopAtTheInt32Maximum) {
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        bool wasDown;
+        std::int32_t bits;
+        std::int32_t held;
+        std::int32_t released;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"released run at the maximum, still up", false, 0, 0, Max, ButtonOff},
+        {"held run at the maximum, still down", true, B1, Max, 0, ButtonHeld},
+        {"held run at the maximum, let go", true, 0, 0, 1, ButtonReleased},
+        {"released run at the maximum, pressed", false, B1, 1, 0, ButtonPressed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputControl input;
+        Framework::ButtonState& b = input.buttons[Framework::Button1];
+        b.down = c.wasDown;
+        b.state = c.wasDown ? ButtonHeld : ButtonOff;
+        b.heldFrames = c.wasDown ? Max : 0;
+        b.releasedFrames = c.wasDown ? 0 : Max;
+        input.Update(c.bits);
+        EXPECT_EQ(b.heldFrames, c.held);
+        EXPECT_EQ(b.releasedFrames, c.released);
+        EXPECT_EQ(b.state, c.state);
     }
 }
 
