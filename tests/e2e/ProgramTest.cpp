@@ -81,6 +81,71 @@ TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
     EXPECT_EQ(ReadText(Dir() / "first.jsonl"), ReadText(Dir() / "second.jsonl"));
 }
 
+// A Resource folder of links to the generated files, with one file left out or stored as the
+// complemented .img variant instead: a missing file ends the run after the frame that tried it,
+// with exit code 1 and one line naming it; an .img in place of the .bmp loads as well.
+TEST_F(ProgramTest, ResourceFolderWithAFileMissingOrStoredAsImg) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* label;
+        const char* missing;   // relative to Resource/, left out
+        bool storeAsImg;       // an .img with every byte complemented (and the first two zeroed) instead
+        int exitCode;          // of the run, cut at 60 frames
+        int exitFrame;         // frame of the exit event
+        int soundsLoaded;      // "load" events of sounds
+        const char* stderrHas; // nullptr: stderr stays empty
+    };
+    const Case cases[] = {
+        {"last image missing", "image/star.bmp", false, 1, 22, 0, "image/star.bmp"},
+        {"a sound missing", "sound/coin06.wav", false, 1, 35, 12, "sound/coin06.wav"},
+        {"last image as .img", "image/star.bmp", true, 0, 60, 15, nullptr},
+    };
+    const fs::path generated = fs::path(WADAMOKU_BUILD_DIR) / "Resource";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = Dir() / "Resource";
+        fs::remove_all(root);
+        for (const char* folder : {"image", "sound"}) {
+            fs::create_directories(root / folder);
+            for (const fs::directory_entry& file : fs::directory_iterator(generated / folder)) {
+                const std::string relative = std::string(folder) + "/" + file.path().filename().string();
+                if (relative != c.missing) {
+                    fs::create_symlink(file.path(), root / relative);
+                }
+            }
+        }
+        if (c.storeAsImg) {
+            std::string bytes = ReadText(generated / c.missing);
+            for (char& b : bytes) {
+                b = static_cast<char>(~static_cast<unsigned char>(b));
+            }
+            bytes[0] = 0;
+            bytes[1] = 0;
+            WriteText((root / c.missing).replace_extension(".img"), bytes);
+        }
+
+        const GameRun run = Run({"--headless", "--frames", "60", "--trace", "t.jsonl", "--settings", "G.ini"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "{\"frame\":" + std::to_string(c.exitFrame) +
+                                    ",\"event\":\"exit\",\"code\":" + std::to_string(c.exitCode) + "}");
+        int sounds = 0;
+        for (const std::string& line : EventsOf(trace, "load")) {
+            sounds += Field(line, "name").find('.') != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(sounds, c.soundsLoaded);
+        if (c.stderrHas == nullptr) {
+            EXPECT_TRUE(run.err.empty()) << run.err;
+            EXPECT_EQ(SceneNames(trace), (std::vector<std::string>{"LoadResource", "Logo"}));
+        } else {
+            EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+            EXPECT_EQ(SceneNames(trace), (std::vector<std::string>{"LoadResource"}));
+        }
+    }
+}
+
 TEST_F(ProgramTest, ScreenshotsArePngFilesOfTheSurface) {
     const GameRun run = Run({"--headless", "--frames", "4", "--settings", "G.ini", "--screenshot", "1:one.png",
                              "--screenshot", "3:three.png"});
