@@ -106,7 +106,39 @@ SDL_Vertex Vertex(double x, double y, SDL_Color color) {
                       color, SDL_FPoint{0.0f, 0.0f}};
 }
 
+// The rectangle a filled quad covers when it is an axis-aligned rectangle whose corners v[0] and
+// v[2] are opposite (either winding). The software renderer turns such untextured geometry into
+// a rectangle fill of its own that alpha-blends whatever the blend mode; these quads go through
+// the renderer's rectangle fill instead, which covers the same pixels and honours the mode.
+bool UprightRect(const SDL_Vertex (&v)[4], SDL_FRect* rect) {
+    const SDL_FPoint a = v[0].position;
+    const SDL_FPoint b = v[1].position;
+    const SDL_FPoint c = v[2].position;
+    const SDL_FPoint d = v[3].position;
+    const bool across = a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x; // a-b horizontal
+    const bool down = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;   // a-b vertical
+    if (!across && !down) {
+        return false;
+    }
+    *rect = SDL_FRect{std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y)};
+    return true;
+}
+
 } // namespace
+
+void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
+    SDL_FRect rect;
+    if (UprightRect(v, &rect)) {
+        if (rect.w > 0.0f && rect.h > 0.0f) {
+            PrepareShapeColor(color);
+            SDL_RenderFillRectF(renderer.get(), &rect);
+        }
+        return;
+    }
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawBlendMode(renderer.get(), ShapeBlendMode());
+    SDL_RenderGeometry(renderer.get(), nullptr, v, 4, order, 6);
+}
 
 void SdlKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
     State& s = *state_;
@@ -141,9 +173,7 @@ void SdlKit::DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int 
     if (fill) {
         const SDL_Color c = s.ShapeVertexColor(color);
         const SDL_Vertex v[4] = {Vertex(x1, y1, c), Vertex(x2, y2, c), Vertex(x3, y3, c), Vertex(x4, y4, c)};
-        const int order[6] = {0, 1, 2, 0, 2, 3};
-        SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
-        SDL_RenderGeometry(s.renderer.get(), nullptr, v, 4, order, 6);
+        s.FillQuad(v, color);
     } else {
         const SDL_Point p[5] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}, {x1, y1}};
         s.PrepareShapeColor(color);
@@ -218,9 +248,7 @@ void SdlKit::DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness
     const SDL_Color c = s.ShapeVertexColor(color);
     const SDL_Vertex v[4] = {Vertex(x1 + nx, y1 + ny, c), Vertex(x2 + nx, y2 + ny, c), Vertex(x2 - nx, y2 - ny, c),
                              Vertex(x1 - nx, y1 - ny, c)};
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
-    SDL_RenderGeometry(s.renderer.get(), nullptr, v, 4, order, 6);
+    s.FillQuad(v, color);
 }
 
 // ---- Text ---------------------------------------------------------------------------------------

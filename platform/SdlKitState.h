@@ -137,6 +137,9 @@ struct SdlKit::State {
     // The SDL vertex colour of a shape colour (brightness and blend alpha applied).
     SDL_Color ShapeVertexColor(Color color) const;
     SDL_BlendMode ShapeBlendMode() const;
+    // Fills the quad v[0] v[1] v[2] v[3] (triangles 0-1-2 and 0-2-3) in the shape colour `color`
+    // (the vertices carry its vertex colour), in the current blend mode.
+    void FillQuad(const SDL_Vertex (&v)[4], Color color);
     std::uint8_t SourceAlpha() const;
     const SdlFrame* Frame(int handle) const;
     // Draws a frame scaled and rotated (radians) about its point (pivotX, pivotY), which is

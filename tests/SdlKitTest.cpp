@@ -208,11 +208,25 @@ protected:
 
 // ---- Blend mode x draw path x brightness ------------------------------------------------------
 
-enum class Path { Image, ExtendImage, RotatedImage, ModiImage, Box, Quadrangle, Circle, ThickLine };
+// The upright shapes are axis-aligned rectangles drawn as geometry, which the software renderer
+// would otherwise fill by its own rule (alpha blending whatever the blend mode).
+enum class Path {
+    Image,
+    ExtendImage,
+    RotatedImage,
+    ModiImage,
+    Box,
+    Quadrangle,
+    Circle,
+    ThickLine,
+    UprightQuadrangle,
+    UprightThickLine
+};
 
 const char* PathName(Path p) {
-    constexpr const char* names[] = {"Image",      "ExtendImage", "RotatedImage", "ModiImage", "Box",
-                                     "Quadrangle", "Circle",      "ThickLine",    "Text"};
+    constexpr const char* names[] = {
+        "Image",  "ExtendImage", "RotatedImage",      "ModiImage",        "Box", "Quadrangle",
+        "Circle", "ThickLine",   "UprightQuadrangle", "UprightThickLine", "Text"};
     return names[static_cast<int>(p)];
 }
 
@@ -275,6 +289,12 @@ void DrawSource(SdlKit& kit, Path path, int image16, int image8) {
     case Path::ThickLine:
         kit.DrawLine(16, 12, 48, 36, c, 10);
         break;
+    case Path::UprightQuadrangle:
+        kit.DrawQuadrangle(20, 12, 44, 12, 44, 36, 20, 36, c, true);
+        break;
+    case Path::UprightThickLine:
+        kit.DrawLine(32, 8, 32, 40, c, 12);
+        break;
     }
 }
 
@@ -309,8 +329,9 @@ constexpr Bright kBrights[] = {
     {"Tinted", 255, 128, 64, {255, 128, 64}}, // channel order
     {"Clamped", 300, -1, 128, {255, 0, 128}},
 };
-constexpr Path kShapePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage,
-                                Path::Box,   Path::Quadrangle,  Path::Circle,       Path::ThickLine};
+constexpr Path kShapePaths[] = {
+    Path::Image,      Path::ExtendImage, Path::RotatedImage, Path::ModiImage,         Path::Box,
+    Path::Quadrangle, Path::Circle,      Path::ThickLine,    Path::UprightQuadrangle, Path::UprightThickLine};
 
 INSTANTIATE_TEST_SUITE_P(PathsModesBrightness, SdlKitBlend,
                          ::testing::Combine(::testing::ValuesIn(kShapePaths), ::testing::ValuesIn(kBlends),
