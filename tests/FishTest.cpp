@@ -482,6 +482,24 @@ TEST_F(FishTest, DebugInfoOutlinesTheHookableBox) {
     EXPECT_EQ(circles[1].ints, (std::vector<long long>{420, 374, 3, kit.GetColor(255, 0, 0), 1}));
 }
 
+TEST_F(FishTest, InTheAirTheDebugBoxIsWhiteAndAtMostTheWholeScaledFrame) {
+    Framework::Application::Instance().debugInfo = true;
+    struct Case {
+        int yp;
+        int v; // visible height: min(32 - yp, 64)
+    };
+    for (const Case c : {Case{-20, 52}, Case{-32, 64}, Case{-50, 64}}) {
+        Place(100, c.yp, false);
+        kit.ClearCalls();
+        fish->Draw();
+        const auto boxes = kit.CallsOf("DrawBox");
+        ASSERT_EQ(boxes.size(), 1u) << c.yp;
+        const int top = 384 + c.yp - 32;
+        EXPECT_EQ(boxes[0].ints, (std::vector<long long>{388, top, 452, top + c.v, kit.GetColor(255, 255, 255), 0}))
+            << c.yp;
+    }
+}
+
 struct MarkerCase {
     bool target;
     int age;

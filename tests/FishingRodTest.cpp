@@ -410,6 +410,28 @@ TEST_F(FishingRodTest, DebugMarksShowTheTipAndTheHookBox) {
     }
 }
 
+TEST_F(FishingRodTest, DebugSpokesPointDownTheirBodiesTurnedAxes) {
+    // Each spoke runs from a body's centre along its own +y axis turned by the body's angle:
+    // (-sin a, cos a) times the radius. The tip never turns, so its spoke points straight down.
+    Framework::Application::Instance().debugInfo = true;
+    for (float angle : {0.0f, 0.5f, 1.5707964f, -2.0f, 3.0f}) {
+        rod->hookBody->SetTransform(rod->hookBody->GetPosition(), angle);
+        rod->touchFrames = 0;
+        kit.ClearCalls();
+        rod->Draw();
+        const auto lines = kit.CallsOf("DrawLine");
+        ASSERT_EQ(lines.size(), 3u) << angle; // tip spoke, the line, hook spoke
+        const long long white = kit.GetColor(255, 255, 255);
+        EXPECT_EQ(lines[0].ints, (std::vector<long long>{144, 52, 144, 57, white, 1})) << angle;
+        const b2Vec2 centre = rod->hookBody->GetPosition();
+        const int cx = Game::ScreenXOfMetres(centre.x);
+        const int cy = Game::ScreenYOfMetres(centre.y);
+        const int dx = static_cast<int>(12.0 * -std::sin(angle));
+        const int dy = static_cast<int>(12.0 * std::cos(angle));
+        EXPECT_EQ(lines[2].ints, (std::vector<long long>{cx, cy, cx + dx, cy + dy, white, 1})) << angle;
+    }
+}
+
 TEST_F(FishingRodTest, InitRebuildsTheBodiesAndTheLine) {
     Step(50);
     rod->hooked = true;
