@@ -20,6 +20,16 @@ int FakeKit::CountOf(const std::string& op) const {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const FakeCall& c) { return c.op == op; }));
 }
 
+std::vector<long long> FakeKit::RandomMaxima() const {
+    std::vector<long long> out;
+    for (const FakeCall& c : calls) {
+        if (c.op == "GetRandom") {
+            out.push_back(c.ints[0]);
+        }
+    }
+    return out;
+}
+
 int FakeKit::AddImage(int width, int height) {
     int handle = nextImage_++;
     imageSizes_[handle] = {width, height};
@@ -209,7 +219,13 @@ void FakeKit::SetMidiMode(int mode) {
     Record("SetMidiMode", {mode});
 }
 int FakeKit::GetRandom(int max) {
-    int value = random_.Uniform(max);
+    int value = 0;
+    if (randomScript.empty()) {
+        value = random_.Uniform(max);
+    } else {
+        value = randomScript.front();
+        randomScript.pop_front();
+    }
     Record("GetRandom", {max, value});
     return value;
 }

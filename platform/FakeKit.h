@@ -1,5 +1,5 @@
 // A kit for tests: draws nothing, records every call with its arguments, and serves scripted
-// button bits, a scripted millisecond clock and a seeded generator.
+// button bits, a scripted millisecond clock, scripted random draws and a seeded generator.
 //
 // Tests assert on what was drawn and played (the call log), not on pixels.
 #pragma once
@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ public:
     int quitAfterPumps = -1;             // ProcessMessages reports "end" once it has been called this often (-1: never)
     std::set<std::string> existingFiles; // paths LoadDividedImage/LoadSound/LoadMusic accept
     bool anyFileExists = false;          // accept every path
+    // Values GetRandom returns, front first, before it turns to the seeded generator. Taken as
+    // they stand (not limited to the asked maximum) and recorded like generated draws.
+    std::deque<int> randomScript;
 
     // Registers an image of the given size and returns its handle.
     int AddImage(int width, int height);
@@ -44,6 +48,8 @@ public:
     // Calls whose op equals `op`, in order.
     std::vector<FakeCall> CallsOf(const std::string& op) const;
     int CountOf(const std::string& op) const;
+    // Maxima asked of GetRandom so far, in call order.
+    std::vector<long long> RandomMaxima() const;
     // Playing state per sound handle (PlaySound sets, StopSound clears); music handle or -1.
     std::map<int, bool> soundPlaying;
     std::map<int, int> soundVolume;

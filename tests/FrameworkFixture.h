@@ -8,12 +8,15 @@
 #include "framework/Trace.h"
 #include "platform/FakeKit.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,23 +59,17 @@ public:
         app.Reset();
         // As on a machine that has been up for a while: the first frame is due at once.
         kit.milliseconds = 1'000'000;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        tempDir_ = std::filesystem::path(WADAMOKU_TEST_TMP) / "framework" /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::error_code ignored;
-        std::filesystem::remove_all(tempDir_, ignored);
-        std::filesystem::create_directories(tempDir_);
-        app.options.settingsFile = (tempDir_ / "Game.ini").string();
-        Framework::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+        scratch_.emplace("framework");
+        app.options.settingsFile = (TempDir() / "Game.ini").string();
+        TestSupport::CaptureTrace(trace);
     }
 
     void TearDown() override {
-        Framework::SetTraceSink({});
+        TestSupport::StopTraceCapture();
         app.Reset();
         kit.SetInputFilter({});
         Platform::SetKit(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(tempDir_, ignored);
+        scratch_.reset();
     }
 
     // Writes the settings file the application reads.
@@ -106,7 +103,7 @@ public:
         return true;
     }
 
-    std::filesystem::path TempDir() const { return tempDir_; }
+    std::filesystem::path TempDir() const { return scratch_->Path(); }
 
     Platform::FakeKit kit;
     Framework::Application& app = Framework::Application::Instance();
@@ -114,7 +111,7 @@ public:
     std::vector<std::string> log;
 
 private:
-    std::filesystem::path tempDir_;
+    std::optional<TestSupport::ScratchDir> scratch_;
 };
 
 } // namespace FrameworkTest

@@ -13,100 +13,44 @@
 #include "platform/FakeKit.h"
 #include "resource/Catalogue.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace PlayTest {
 
-// The recording fake, with random draws taken from `randomScript` while it holds values.
-class PlayKit : public Platform::FakeKit {
-public:
-    std::deque<int> randomScript;
+// The recording fake; its random draws come from `randomScript` while that holds values.
+using PlayKit = Platform::FakeKit;
 
-    int GetRandom(int max) override {
-        if (randomScript.empty()) {
-            return FakeKit::GetRandom(max);
-        }
-        const int value = randomScript.front();
-        randomScript.pop_front();
-        return value;
-    }
-};
-
-// The value of `"key":"..."` (a string) or `"key":N` (a number) in a trace line; "" when absent.
-inline std::string TraceValue(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
-    const std::size_t start = line.find(marker);
-    if (start == std::string::npos) {
-        return {};
-    }
-    std::size_t from = start + marker.size();
-    if (line[from] == '"') {
-        ++from;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return line.substr(from, line.find_first_of(",}", from) - from);
-}
+using TestSupport::TraceValue;
 
 class PlayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = Framework::Application::Instance();
-        app.Reset();
-        app.screenWidth = 640;
-        app.screenHeight = 480;
-        app.frameCount = 0;
-        app.input = std::make_unique<Framework::InputControl>();
-
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir_ = std::filesystem::path(WADAMOKU_TEST_TMP) / "play" / name;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-        std::filesystem::create_directories(dir_);
-        app.options.settingsFile = (dir_ / "Game.ini").string();
-
-        for (const Resource::ImageCatalogueRow& row : Resource::ImageCatalogue) {
-            const int count = row.columns * row.rows;
-            for (int k = 0; k < count; ++k) {
-                Resource::ImageFrame& frame = row.frames[k];
-                frame.handle = kit.AddImage(row.frameWidth, row.frameHeight);
-                frame.width = row.frameWidth;
-                frame.height = row.frameHeight;
-                names_[frame.handle] = std::string(row.name) + "[" + std::to_string(k) + "]";
-            }
-        }
-        int handle = 900;
-        for (const Resource::SoundCatalogueRow& row : Resource::SoundCatalogue) {
-            *row.entry = Resource::SoundEntry{handle++, row.kind};
-        }
+        Framework::Application& app = TestSupport::ResetApplication(640, 480, TestSupport::InputState::Fresh);
+        scratch_.emplace("play");
+        app.options.settingsFile = (scratch_->Path() / "Game.ini").string();
+        catalogue_.FillAllImages();
+        catalogue_.GiveAllSounds(900);
         Resource::ResetBgm();
-        Framework::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+        TestSupport::CaptureTrace(trace);
     }
 
     void TearDown() override {
-        Framework::SetTraceSink({});
+        TestSupport::StopTraceCapture();
         Resource::ResetBgm();
         Resource::ResetCatalogue();
         kit.SetInputFilter({});
         Framework::Application::Instance().Reset();
         Platform::SetKit(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        scratch_.reset();
     }
 
     static Framework::Application& App() { return Framework::Application::Instance(); }
@@ -116,17 +60,11 @@ protected:
 
     // One frame of `scene` as the main loop runs it, the kit reporting `bits`.
     Framework::SceneBase* Frame(Framework::SceneBase& scene, std::int32_t bits = 0) {
-        kit.buttonBits = bits;
-        Framework::SceneBase* next = scene.RunFrame();
-        App().frameCount += 1;
-        return next;
+        return TestSupport::RunSceneFrame(kit, scene, bits);
     }
 
     // "sysmes[3]" for the handle of sysmes frame 3; "?" for an unknown handle.
-    std::string ImageName(long long handle) const {
-        auto it = names_.find(static_cast<int>(handle));
-        return it == names_.end() ? "?" : it->second;
-    }
+    std::string ImageName(long long handle) const { return catalogue_.ImageName(handle); }
 
     // The DrawRotatedImage calls of the image named `name` ("sysmes[3]").
     std::vector<Platform::FakeCall> RotatedDraws(const std::string& name) const {
@@ -139,52 +77,20 @@ protected:
         return out;
     }
 
-    // Text written with the ascii8 font at scale `scale`, starting at screen (x, y) with pen
-    // advance `dx`; blanks fill the cells where nothing was drawn.
-    std::string FontTextAt(int x, int y, int dx) const {
-        std::string out;
-        for (const Platform::FakeCall& c : kit.CallsOf("DrawRotatedImage")) {
-            const std::string name = ImageName(c.ints[2]);
-            if (name.rfind("ascii8[", 0) != 0 || c.ints[1] != y + 4) {
-                continue;
-            }
-            const long long offset = c.ints[0] - 4 - x;
-            if (offset < 0 || offset % dx != 0) {
-                continue;
-            }
-            const auto cell = static_cast<std::size_t>(offset / dx);
-            if (out.size() <= cell) {
-                out.resize(cell + 1, ' ');
-            }
-            out[cell] = static_cast<char>(32 + std::stoi(name.substr(7)));
-        }
-        return out;
-    }
+    // Text written with the ascii8 font starting at screen (x, y) with pen advance `dx`; blanks
+    // fill the cells where nothing was drawn.
+    std::string FontTextAt(int x, int y, int dx) const { return TestSupport::FontTextAt(kit, catalogue_, x, y, dx); }
 
     // The DrawText calls whose text is `text`.
     std::vector<Platform::FakeCall> Texts(const std::string& text) const {
-        std::vector<Platform::FakeCall> out;
-        for (const Platform::FakeCall& c : kit.CallsOf("DrawText")) {
-            if (c.text == text) {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return TestSupport::DrawTextsEqual(kit, text);
     }
 
-    std::vector<std::string> Events(const std::string& event) const {
-        std::vector<std::string> out;
-        for (const std::string& line : trace) {
-            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Events(const std::string& event) const { return TestSupport::EventLines(trace, event); }
     // Names of the sound effects started, in order.
-    std::vector<std::string> Effects() const { return Names("se"); }
+    std::vector<std::string> Effects() const { return TestSupport::EventNames(trace, "se"); }
     // Music changes ("" for none), in order.
-    std::vector<std::string> MusicChanges() const { return Names("bgm"); }
+    std::vector<std::string> MusicChanges() const { return TestSupport::EventNames(trace, "bgm"); }
     // "section.key=value" of every settings write, in order.
     std::vector<std::string> Saves() const {
         std::vector<std::string> out;
@@ -217,16 +123,8 @@ protected:
     std::vector<std::string> trace;
 
 private:
-    std::vector<std::string> Names(const std::string& event) const {
-        std::vector<std::string> out;
-        for (const std::string& line : Events(event)) {
-            out.push_back(TraceValue(line, "name") == "null" ? "" : TraceValue(line, "name"));
-        }
-        return out;
-    }
-
-    std::map<int, std::string> names_;
-    std::filesystem::path dir_;
+    TestSupport::FakeCatalogue catalogue_{kit};
+    std::optional<TestSupport::ScratchDir> scratch_;
 };
 
 } // namespace PlayTest

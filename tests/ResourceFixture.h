@@ -7,11 +7,14 @@
 #include "platform/FakeKit.h"
 #include "resource/Catalogue.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,55 +30,35 @@ protected:
         Resource::ResetCatalogue();
         Resource::ResetBgm();
         Resource::SetResourceRoot("Res");
-        Framework::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+        TestSupport::CaptureTrace(trace);
     }
 
     void TearDown() override {
-        Framework::SetTraceSink({});
+        TestSupport::StopTraceCapture();
         Resource::SetResourceRoot("");
         Resource::ResetCatalogue();
         Resource::ResetBgm();
         Framework::Application::Instance().Reset();
         Platform::SetKit(nullptr);
-        if (!tempDir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(tempDir_, ignored);
-        }
+        scratch_.reset();
     }
 
-    // A fresh directory for this test, removed afterwards.
+    // A fresh directory for this test, made on first use and removed afterwards.
     std::filesystem::path TempDir() {
-        if (tempDir_.empty()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "." + info->name();
-            for (char& c : name) {
-                if (c == '/') {
-                    c = '_';
-                }
-            }
-            tempDir_ = std::filesystem::path(WADAMOKU_TEST_TMP) / "resource" / name;
-            std::filesystem::remove_all(tempDir_);
-            std::filesystem::create_directories(tempDir_);
+        if (!scratch_) {
+            scratch_.emplace("resource");
         }
-        return tempDir_;
+        return scratch_->Path();
     }
 
     // Trace lines whose event is `event`.
-    std::vector<std::string> TraceOf(const std::string& event) const {
-        std::vector<std::string> out;
-        for (const std::string& line : trace) {
-            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> TraceOf(const std::string& event) const { return TestSupport::EventLines(trace, event); }
 
     Platform::FakeKit kit;
     std::vector<std::string> trace;
 
 private:
-    std::filesystem::path tempDir_;
+    std::optional<TestSupport::ScratchDir> scratch_;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

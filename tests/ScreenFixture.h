@@ -10,11 +10,14 @@
 #include "platform/FakeKit.h"
 #include "resource/Catalogue.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,14 +26,7 @@ namespace ScreenTest {
 
 // The value of `"key":"..."` in a trace line, or "" when absent.
 inline std::string TraceField(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":\"";
-    const std::size_t start = line.find(marker);
-    if (start == std::string::npos) {
-        return {};
-    }
-    const std::size_t from = start + marker.size();
-    const std::size_t end = line.find('"', from);
-    return line.substr(from, end - from);
+    return TestSupport::TraceString(line, key);
 }
 
 // One draw call together with the draw state in force when it was made; -1 for a state not set
@@ -62,12 +58,8 @@ template <typename Kit = Platform::FakeKit> class ScreenFixtureOf : public ::tes
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = Framework::Application::Instance();
-        app.Reset();
-        app.screenWidth = 512;
-        app.screenHeight = 384;
+        Framework::Application& app = TestSupport::ResetApplication(512, 384, TestSupport::InputState::Fresh);
         app.halfDraw = false;
-        app.frameCount = 0;
         app.highScore = 0;
         app.maniacUnlocked = false;
         app.saintUnlocked = false;
@@ -77,67 +69,46 @@ protected:
         app.fullScreen = false;
         app.debugInfo = false;
         app.useSettingsFile = true;
-        app.input = std::make_unique<Framework::InputControl>();
 
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        settingsDir_ = std::filesystem::path(WADAMOKU_TEST_TMP) / "screens" / name;
-        std::filesystem::remove_all(settingsDir_);
-        std::filesystem::create_directories(settingsDir_);
-        settingsFile = settingsDir_ / "Game.ini";
+        scratch_.emplace("screens");
+        settingsFile = scratch_->Path() / "Game.ini";
         app.options.settingsFile = settingsFile.string();
 
-        FillImages(Resource::logo, 48, 32, 32);
-        FillImages(Resource::title1, 1, 512, 256);
-        FillImages(Resource::title2, 1, 512, 512);
-        FillImages(Resource::title3, 1, 512, 128);
-        FillImages(Resource::titlemenu1, 8, 128, 64);
-        FillImages(Resource::titlemenu2, 2, 64, 64);
-        FillImages(Resource::backcfg, 1, 512, 256);
-        FillImages(Resource::fish, 64, 32, 32);
-        FillImages(Resource::fishhook, 1, 64, 64);
-        FillImages(Resource::ascii8, 128, 8, 8);
-        FillImages(Resource::star, 1, 64, 64);
+        catalogue_.FillImages(Resource::logo, 48, 32, 32, "logo");
+        catalogue_.FillImages(Resource::title1, 1, 512, 256, "title1");
+        catalogue_.FillImages(Resource::title2, 1, 512, 512, "title2");
+        catalogue_.FillImages(Resource::title3, 1, 512, 128, "title3");
+        catalogue_.FillImages(Resource::titlemenu1, 8, 128, 64, "titlemenu1");
+        catalogue_.FillImages(Resource::titlemenu2, 2, 64, 64, "titlemenu2");
+        catalogue_.FillImages(Resource::backcfg, 1, 512, 256, "backcfg");
+        catalogue_.FillImages(Resource::fish, 64, 32, 32, "fish");
+        catalogue_.FillImages(Resource::fishhook, 1, 64, 64, "fishhook");
+        catalogue_.FillImages(Resource::ascii8, 128, 8, 8, "ascii8");
+        catalogue_.FillImages(Resource::star, 1, 64, 64, "star");
 
         int handle = 900;
-        for (Resource::SoundEntry* entry : Sounds()) {
-            entry->handle = handle++;
-            entry->kind = Resource::SoundKindSound;
+        for (Resource::SoundEntry* entry : {&Resource::barado_mp3, &Resource::moon_mp3, &Resource::on03_wav,
+                                            &Resource::on10_wav, &Resource::buble03_wav, &Resource::furusato1_mp3}) {
+            catalogue_.GiveSound(*entry, handle++);
         }
         Resource::ResetBgm();
-        Framework::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+        TestSupport::CaptureTrace(trace);
     }
 
     void TearDown() override {
-        Framework::SetTraceSink({});
+        TestSupport::StopTraceCapture();
         Resource::ResetBgm();
-        for (Resource::SoundEntry* entry : Sounds()) {
-            *entry = Resource::SoundEntry{};
-        }
-        for (auto& [frames, count] : filled_) {
-            for (int i = 0; i < count; ++i) {
-                frames[i] = Resource::ImageFrame{};
-            }
-        }
+        catalogue_.Clear();
         Framework::Application& app = Framework::Application::Instance();
         app.options.settingsFile.clear();
         app.Reset();
         Platform::SetKit(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(settingsDir_, ignored);
+        scratch_.reset();
     }
 
     // Runs one frame of `scene` with the kit reporting `bits`, as the main loop does.
     Framework::SceneBase* Frame(Framework::SceneBase& scene, std::int32_t bits = 0) {
-        kit.buttonBits = bits;
-        Framework::SceneBase* next = scene.RunFrame();
-        Framework::Application::Instance().frameCount += 1;
-        return next;
+        return TestSupport::RunSceneFrame(kit, scene, bits);
     }
 
     // Runs frames without input until `scene.frame` reaches `frame`; every one must stay.
@@ -156,31 +127,17 @@ protected:
     }
 
     // Names of the sound effects started since the last ClearTrace, in order.
-    std::vector<std::string> Effects() const { return Names("se"); }
+    std::vector<std::string> Effects() const { return TestSupport::EventNames(trace, "se"); }
     // Names of the music changes ("" for none) since the last ClearTrace, in order.
-    std::vector<std::string> MusicChanges() const { return Names("bgm"); }
+    std::vector<std::string> MusicChanges() const { return TestSupport::EventNames(trace, "bgm"); }
 
-    std::vector<std::string> Events(const std::string& event) const {
-        std::vector<std::string> out;
-        for (const std::string& line : trace) {
-            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Events(const std::string& event) const { return TestSupport::EventLines(trace, event); }
 
     void ClearTrace() { trace.clear(); }
 
     // DrawText calls whose text equals `text`.
     std::vector<Platform::FakeCall> TextsEqual(const std::string& text) const {
-        std::vector<Platform::FakeCall> out;
-        for (const Platform::FakeCall& call : kit.CallsOf("DrawText")) {
-            if (call.text == text) {
-                out.push_back(call);
-            }
-        }
-        return out;
+        return TestSupport::DrawTextsEqual(kit, text);
     }
 
     // DrawRotatedImage calls of image `handle`.
@@ -220,30 +177,8 @@ protected:
     std::filesystem::path settingsFile;
 
 private:
-    std::vector<std::string> Names(const std::string& event) const {
-        std::vector<std::string> out;
-        for (const std::string& line : Events(event)) {
-            out.push_back(TraceField(line, "name"));
-        }
-        return out;
-    }
-
-    static std::vector<Resource::SoundEntry*> Sounds() {
-        return {&Resource::barado_mp3, &Resource::moon_mp3,    &Resource::on03_wav,
-                &Resource::on10_wav,   &Resource::buble03_wav, &Resource::furusato1_mp3};
-    }
-
-    void FillImages(Resource::ImageFrame* frames, int count, int width, int height) {
-        for (int i = 0; i < count; ++i) {
-            frames[i].handle = kit.AddImage(width, height);
-            frames[i].width = width;
-            frames[i].height = height;
-        }
-        filled_.emplace_back(frames, count);
-    }
-
-    std::vector<std::pair<Resource::ImageFrame*, int>> filled_;
-    std::filesystem::path settingsDir_;
+    TestSupport::FakeCatalogue catalogue_{kit};
+    std::optional<TestSupport::ScratchDir> scratch_;
 };
 
 using ScreenFixture = ScreenFixtureOf<>;
