@@ -4,6 +4,7 @@
 #include "framework/Settings.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
+#include "scene/StarMarker.h"
 #include "scene/Title.h"
 
 #include <algorithm>
@@ -162,19 +163,8 @@ void Config::Draw() {
         }
     }
 
-    const std::int32_t target = rowOffsets[cursor];
-    if (barY < target) {
-        barY += 16;
-    } else if (barY > target) {
-        barY -= 16;
-    }
-
-    const int starX = W / 2 - 216;
-    const int starY = H / 2 - 152 + barY;
-    kit.SetDrawBlendMode(Platform::BlendAdd, 128);
-    kit.DrawRotatedImage(starX, starY, 1.0, f * 0.02, Resource::star[0].handle, false, false);
-    kit.SetDrawBlendMode(Platform::BlendAdd, 256);
-    kit.DrawRotatedImage(starX, starY, 0.5, f * 0.02, Resource::star[0].handle, false, false);
+    EaseStarMarker(barY, rowOffsets[cursor]);
+    DrawStarMarker(W, H, barY, f);
 
     const Platform::Color black = kit.GetColor(0, 0, 0);
     if (f < FadeInFrames) {

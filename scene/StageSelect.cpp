@@ -5,6 +5,7 @@
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 #include "scene/GamePlay.h"
+#include "scene/StarMarker.h"
 #include "scene/Title.h"
 
 #include <algorithm>
@@ -136,21 +137,8 @@ void StageSelect::Draw() {
         Platform::DrawFormatText(W / 2 - 192, H / 2 - 160 + rowOffsets[row], row == cursor ? red : white, "%s", label);
     }
 
-    // The marker moves 16 pixels per drawn frame; every offset is a multiple of 16.
-    const std::int32_t target = rowOffsets[cursor];
-    if (barY < target) {
-        barY += 16;
-    } else if (barY > target) {
-        barY -= 16;
-    }
-
-    // The star stands left of the label, 8 pixels below the top of its text.
-    const int starX = W / 2 - 216;
-    const int starY = H / 2 - 152 + barY;
-    kit.SetDrawBlendMode(Platform::BlendAdd, 128);
-    kit.DrawRotatedImage(starX, starY, 1.0, f * 0.02, Resource::star[0].handle, false, false);
-    kit.SetDrawBlendMode(Platform::BlendAdd, 256);
-    kit.DrawRotatedImage(starX, starY, 0.5, f * 0.02, Resource::star[0].handle, false, false);
+    EaseStarMarker(barY, rowOffsets[cursor]);
+    DrawStarMarker(W, H, barY, f);
 
     const Platform::Color black = kit.GetColor(0, 0, 0);
     if (f < FadeInFrames) {

@@ -30,13 +30,7 @@ protected:
     }
 
     // "key=value" of every settings write since the last ClearTrace, in order.
-    std::vector<std::string> Saves() const {
-        std::vector<std::string> out;
-        for (const std::string& line : Events("save")) {
-            out.push_back(TraceField(line, "key") + "=" + TraceField(line, "value"));
-        }
-        return out;
-    }
+    std::vector<std::string> Saves() const { return TestSupport::SavedKeys(trace); }
 };
 
 // ---- The stored layout and the edited choice ----------------------------------------------------

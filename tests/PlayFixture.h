@@ -92,13 +92,7 @@ protected:
     // Music changes ("" for none), in order.
     std::vector<std::string> MusicChanges() const { return TestSupport::EventNames(trace, "bgm"); }
     // "section.key=value" of every settings write, in order.
-    std::vector<std::string> Saves() const {
-        std::vector<std::string> out;
-        for (const std::string& line : Events("save")) {
-            out.push_back(TraceValue(line, "key") + "=" + TraceValue(line, "value"));
-        }
-        return out;
-    }
+    std::vector<std::string> Saves() const { return TestSupport::SavedKeys(trace); }
 
     // Places fish `f` so that its water point is at play-field (x, waterY) (to within a pixel)
     // and its centre `yp` pixels below it (negative: above the water line). The radius may exceed

@@ -157,6 +157,15 @@ inline std::vector<std::string> EventNames(const std::vector<std::string>& trace
     return out;
 }
 
+// "key=value" of every settings write (`save` line) of `trace`, in order.
+inline std::vector<std::string> SavedKeys(const std::vector<std::string>& trace) {
+    std::vector<std::string> out;
+    for (const std::string& line : EventLines(trace, "save")) {
+        out.push_back(TraceString(line, "key") + "=" + TraceString(line, "value"));
+    }
+    return out;
+}
+
 // ---- Fake catalogue -------------------------------------------------------------------------------
 
 // Fills catalogue image sets with fake kit images of a given size and gives catalogue sounds
