@@ -1,8 +1,84 @@
 #include "platform/FakeKit.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 namespace Platform {
+
+namespace {
+
+// Where each recorded draw keeps its colour and its image handle among `ints` (-1: none).
+struct ArgumentPlaces {
+    std::string_view op;
+    int colour;
+    int handle;
+};
+
+constexpr ArgumentPlaces DrawArguments[] = {
+    {"DrawText", 2, -1},
+    {"DrawBox", 4, -1},
+    {"DrawQuadrangle", 8, -1},
+    {"DrawCircle", 3, -1},
+    {"DrawOval", 4, -1},
+    {"DrawLine", 4, -1},
+    {"DrawImage", -1, 2},
+    {"DrawExtendImage", -1, 4},
+    {"DrawRectExtendImage", -1, 8},
+    {"DrawRotatedImage", -1, 2},
+    {"DrawRotatedImageAt", -1, 4},
+    {"DrawModiImage", -1, 8},
+};
+
+const ArgumentPlaces& PlacesOf(const std::string& op) {
+    for (const ArgumentPlaces& places : DrawArguments) {
+        if (places.op == op) {
+            return places;
+        }
+    }
+    throw std::out_of_range(op + " is not a draw operation");
+}
+
+long long IntAt(const FakeCall& call, int index, const char* what) {
+    if (index < 0 || static_cast<std::size_t>(index) >= call.ints.size()) {
+        throw std::out_of_range(call.op + " has no " + what);
+    }
+    return call.ints[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+long long FakeCall::X() const {
+    PlacesOf(op);
+    return IntAt(*this, 0, "x");
+}
+
+long long FakeCall::Y() const {
+    PlacesOf(op);
+    return IntAt(*this, 1, "y");
+}
+
+long long FakeCall::Colour() const {
+    return IntAt(*this, PlacesOf(op).colour, "colour");
+}
+
+long long FakeCall::Handle() const {
+    return IntAt(*this, PlacesOf(op).handle, "image handle");
+}
+
+double FakeCall::Scale() const {
+    if ((op != "DrawRotatedImage" && op != "DrawRotatedImageAt") || reals.size() < 2) {
+        throw std::out_of_range(op + " has no scale");
+    }
+    return reals[0];
+}
+
+double FakeCall::Angle() const {
+    if ((op != "DrawRotatedImage" && op != "DrawRotatedImageAt") || reals.size() < 2) {
+        throw std::out_of_range(op + " has no angle");
+    }
+    return reals[1];
+}
 
 FakeKit::FakeKit() : random_(12345) {}
 

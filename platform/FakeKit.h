@@ -21,6 +21,20 @@ struct FakeCall {
     std::vector<long long> ints; // integer arguments in call order (bools as 0/1, handles, colours)
     std::vector<double> reals;   // floating-point arguments in call order
     std::string text;            // string argument (path, text, caption), if any
+
+    // Named readings of a draw call's arguments, so that a test does not hard-code where each
+    // operation keeps them. Each fails the test's assumptions loudly (std::out_of_range) when
+    // the operation has no such argument.
+    // Where the draw is placed: x and y (the first corner of boxes, lines and stretched images).
+    long long X() const;
+    long long Y() const;
+    // The colour of DrawText and the shape draws.
+    long long Colour() const;
+    // The image handle of the image draws.
+    long long Handle() const;
+    // Scale and angle of DrawRotatedImage and DrawRotatedImageAt.
+    double Scale() const;
+    double Angle() const;
 };
 
 class FakeKit : public Kit {

@@ -8,7 +8,7 @@ PACKAGES=(
     libgtest-dev googletest
 )
 if [ "${1:-}" = "--test" ]; then
-    PACKAGES+=(clang libclang-rt-14-dev xvfb xauth)
+    PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -110,7 +110,7 @@ TEST_F(CreditTest, ResultsStayPutWhateverTheSpeedOnceStopped) {
     auto positions = [&] {
         std::vector<std::string> out;
         for (const Platform::FakeCall& call : kit.CallsOf("DrawText")) {
-            out.push_back(call.text + "@" + std::to_string(call.ints[0]) + "," + std::to_string(call.ints[1]));
+            out.push_back(call.text + "@" + std::to_string(call.X()) + "," + std::to_string(call.Y()));
         }
         return out;
     };
@@ -150,14 +150,14 @@ TEST_F(CreditTest, HighScoreBlinksOnlyWhenNewAndTheUnlockLineOnlyWithNewLevels) 
             const bool odd = (f / 4) % 2 == 1;
             const auto values = TextsEqual("009876 p");
             ASSERT_EQ(values.size(), 2u) << "final score and high score";
-            EXPECT_EQ(static_cast<Platform::Color>(values[0].ints[2]), white);
-            EXPECT_EQ(static_cast<Platform::Color>(values[1].ints[2]), c.newHighScore && odd ? yellow : white);
+            EXPECT_EQ(static_cast<Platform::Color>(values[0].Colour()), white);
+            EXPECT_EQ(static_cast<Platform::Color>(values[1].Colour()), c.newHighScore && odd ? yellow : white);
             const auto notice = TextsEqual("NEW LEVELS APPEARED!!");
             ASSERT_EQ(notice.size(), c.newLevels ? 1u : 0u);
             if (c.newLevels) {
-                EXPECT_EQ(notice[0].ints[0], (512 - 180) / 2);
-                EXPECT_EQ(notice[0].ints[1], 384 / 2 + 64);
-                EXPECT_EQ(static_cast<Platform::Color>(notice[0].ints[2]), odd ? yellow : white);
+                EXPECT_EQ(notice[0].X(), (512 - 180) / 2);
+                EXPECT_EQ(notice[0].Y(), 384 / 2 + 64);
+                EXPECT_EQ(static_cast<Platform::Color>(notice[0].Colour()), odd ? yellow : white);
             }
         }
     }
@@ -184,18 +184,18 @@ TEST_F(CreditTest, CastShowsEveryTypeWithItsPoints) {
         const int y = 384 + 128 * (t + 1);
         const auto name = TextsEqual(type.longName);
         ASSERT_EQ(name.size(), 1u);
-        EXPECT_EQ(name[0].ints[0], 256 - 96);
-        EXPECT_EQ(name[0].ints[1], y - 10);
+        EXPECT_EQ(name[0].X(), 256 - 96);
+        EXPECT_EQ(name[0].Y(), y - 10);
         const std::string points =
             type.points == 999 ? "(＋⑨⑨⑨ points)" : "(+" + std::to_string(type.points) + " points)";
         const auto line = TextsEqual(points);
         ASSERT_EQ(line.size(), 1u);
-        EXPECT_EQ(line[0].ints[1], y + 10);
+        EXPECT_EQ(line[0].Y(), y + 10);
         const auto picture = RotatedDrawsOf(Resource::fish[8 * t].handle);
         ASSERT_EQ(picture.size(), 1u);
-        EXPECT_EQ(picture[0].ints[0], 256 - 160);
-        EXPECT_EQ(picture[0].ints[1], y);
-        EXPECT_EQ(picture[0].reals[0], 2.0);
+        EXPECT_EQ(picture[0].X(), 256 - 160);
+        EXPECT_EQ(picture[0].Y(), y);
+        EXPECT_EQ(picture[0].Scale(), 2.0);
     }
 }
 
@@ -303,8 +303,8 @@ TEST_F(CreditTest, HeadingsAreRedInTheFirstColumnAndNamesWhiteInTheSecond) {
     std::vector<int> nameRows;
     for (const Platform::FakeCall& call : kit.CallsOf("DrawText")) {
         SCOPED_TRACE(call.text);
-        const auto row = static_cast<int>((call.ints[1] - top) / 32);
-        EXPECT_EQ(call.ints[1], top + 32 * row);
+        const auto row = static_cast<int>((call.Y() - top) / 32);
+        EXPECT_EQ(call.Y(), top + 32 * row);
         bool heading = false;
         for (const Heading& h : staffHeadings) {
             if (call.text == h.text) {
@@ -312,7 +312,7 @@ TEST_F(CreditTest, HeadingsAreRedInTheFirstColumnAndNamesWhiteInTheSecond) {
                 EXPECT_EQ(row, h.row);
             }
         }
-        EXPECT_EQ(call.ints[0], heading ? left : left + 32);
+        EXPECT_EQ(call.X(), heading ? left : left + 32);
         EXPECT_EQ(static_cast<Platform::Color>(call.ints[2]), heading ? red : white);
         if (!heading) {
             nameRows.push_back(row);

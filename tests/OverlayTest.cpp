@@ -61,9 +61,9 @@ TEST_F(OverlayTest, TheTitleLayoutCentresTheNameAboveAndThePointsBelow) {
     Scene::DrawFishCard(100, 200, 3, Scene::FishCardTitle, 8, 0, 2.0);
     const auto portrait = RotatedDraws("fish[24]");
     ASSERT_EQ(portrait.size(), 1u);
-    EXPECT_EQ(portrait[0].ints[0], 100);
-    EXPECT_EQ(portrait[0].ints[1], 200);
-    EXPECT_DOUBLE_EQ(portrait[0].reals[0], 2.0);
+    EXPECT_EQ(portrait[0].X(), 100);
+    EXPECT_EQ(portrait[0].Y(), 200);
+    EXPECT_DOUBLE_EQ(portrait[0].Scale(), 2.0);
     // "Moonhrn" is 7 glyphs of 5 px: 17 px left of the centre, 8 px above the 64-px picture.
     EXPECT_EQ(FontTextAt(100 - 17, 200 - 40, 5), "Moonhrn");
     EXPECT_EQ(FontTextAt(100 - 10, 200 + 32, 5), "+300");
@@ -86,9 +86,9 @@ TEST_P(TallyCardTest, TheTallyLayoutPutsThePointsAndTheMultiplierToTheRight) {
     ASSERT_EQ(RotatedDraws(c.image).size(), 1u);
     const auto texts = Texts(c.text);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].ints[0], 100 + 32);
-    EXPECT_EQ(texts[0].ints[1], 200);
-    EXPECT_EQ(texts[0].ints[2], kit.GetColor(255, 255, 255));
+    EXPECT_EQ(texts[0].X(), 100 + 32);
+    EXPECT_EQ(texts[0].Y(), 200);
+    EXPECT_EQ(texts[0].Colour(), kit.GetColor(255, 255, 255));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TallyCardTest,
@@ -120,21 +120,21 @@ TEST_F(OverlayTest, TheTitleCardCentresTheLevelItsTitleLineAndTheCast) {
 
     const auto level = Texts("Level 1-2");
     ASSERT_EQ(level.size(), 1u);
-    EXPECT_EQ(level[0].ints[0], (640 - 72) / 2);
-    EXPECT_EQ(level[0].ints[1], 240 - 116);
-    EXPECT_EQ(level[0].ints[2], kit.GetColor(255, 0, 0));
+    EXPECT_EQ(level[0].X(), (640 - 72) / 2);
+    EXPECT_EQ(level[0].Y(), 240 - 116);
+    EXPECT_EQ(level[0].Colour(), kit.GetColor(255, 0, 0));
     // The title line is 16 Shift-JIS bytes, 8 px each.
     const auto title = Texts(Scene::LevelTable[1].title);
     ASSERT_EQ(title.size(), 1u);
-    EXPECT_EQ(title[0].ints[0], (640 - 8 * Scene::ShiftJisLength(Scene::LevelTable[1].title)) / 2);
-    EXPECT_EQ(title[0].ints[1], 240 - 92);
+    EXPECT_EQ(title[0].X(), (640 - 8 * Scene::ShiftJisLength(Scene::LevelTable[1].title)) / 2);
+    EXPECT_EQ(title[0].Y(), 240 - 92);
 
     std::vector<long long> xs;
     for (const char* name : {"fish[0]", "fish[8]", "fish[16]"}) {
         const auto draws = RotatedDraws(name);
         ASSERT_EQ(draws.size(), 1u) << name;
-        xs.push_back(draws[0].ints[0]);
-        EXPECT_EQ(draws[0].ints[1], 240 + 80);
+        xs.push_back(draws[0].X());
+        EXPECT_EQ(draws[0].Y(), 240 + 80);
     }
     EXPECT_EQ(xs, (std::vector<long long>{320 - 64, 320, 320 + 64}));
 }
@@ -146,7 +146,7 @@ TEST_F(OverlayTest, TheCastOfEightTypesSpreadsSymmetricallyAboutTheCentre) {
     for (int t = 0; t < 8; ++t) {
         const auto draws = RotatedDraws("fish[" + std::to_string(8 * t) + "]");
         ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ(draws[0].ints[0], 320 + 32 * (2 * t - 7)) << "type " << t;
+        EXPECT_EQ(draws[0].X(), 320 + 32 * (2 * t - 7)) << "type " << t;
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(OverlayTest, TheTallyCountsTheShownRowsAndTheirBonusThenJumpsToTheRunsTot
     Scene::DrawResultTally(play);
     const auto cleared = RotatedDraws("sysmes[1]");
     ASSERT_EQ(cleared.size(), 1u);
-    EXPECT_NEAR(cleared[0].reals[0], 1.0 + 36 * 0.01, 1e-9) << "pulsing: |100 mod 128 - 64| = 36";
+    EXPECT_NEAR(cleared[0].Scale(), 1.0 + 36 * 0.01, 1e-9) << "pulsing: |100 mod 128 - 64| = 36";
     EXPECT_TRUE(RotatedDraws("sysmes[2]").empty()) << "no badge before the last level";
 }
 
@@ -314,26 +314,26 @@ TEST_P(FailurePanelTest, TheTimeUpMessageDropsInThenTiltsOnceThePanelTakesInput)
     EXPECT_EQ(Texts("     0 p").size(), 1u);
     const auto total = Texts("  1234 p");
     ASSERT_EQ(total.size(), 1u);
-    EXPECT_EQ(total[0].ints[0], 320 - 12);
-    EXPECT_EQ(total[0].ints[1], 240 + 144);
+    EXPECT_EQ(total[0].X(), 320 - 12);
+    EXPECT_EQ(total[0].Y(), 240 + 144);
     EXPECT_TRUE(RotatedDraws("sysmes[2]").empty()) << "no badge before the last level";
 
     if (!c.tilted) {
         const auto drop = RotatedDraws("sysmes[3]");
         ASSERT_EQ(drop.size(), 1u);
-        EXPECT_EQ(drop[0].ints[0], 320);
-        EXPECT_EQ(drop[0].ints[1], c.dropY);
+        EXPECT_EQ(drop[0].X(), 320);
+        EXPECT_EQ(drop[0].Y(), c.dropY);
         EXPECT_TRUE(kit.CallsOf("DrawRotatedImageAt").empty());
     } else {
         EXPECT_TRUE(RotatedDraws("sysmes[3]").empty());
         const auto tilt = kit.CallsOf("DrawRotatedImageAt");
         ASSERT_EQ(tilt.size(), 1u);
         // The image's point (96, 96) where it would be with the 512 x 128 frame centred.
-        EXPECT_EQ(tilt[0].ints[0], 320 - 256 + 96);
-        EXPECT_EQ(tilt[0].ints[1], 240 - 64 + 96);
+        EXPECT_EQ(tilt[0].X(), 320 - 256 + 96);
+        EXPECT_EQ(tilt[0].Y(), 240 - 64 + 96);
         EXPECT_EQ(tilt[0].ints[2], 96);
         EXPECT_EQ(tilt[0].ints[3], 96);
-        EXPECT_DOUBLE_EQ(tilt[0].reals[1], 0.1);
+        EXPECT_DOUBLE_EQ(tilt[0].Angle(), 0.1);
     }
 }
 
@@ -381,10 +381,10 @@ TEST_P(BadgeTest, PulsesInASawtoothBelowThePanel) {
     EXPECT_EQ(BlendParameters(Platform::BlendAdd), std::vector<long long>{GetParam().parameter});
     const auto badge = RotatedDraws("sysmes[2]");
     ASSERT_EQ(badge.size(), 1u);
-    EXPECT_EQ(badge[0].ints[0], 256 + 64);
-    EXPECT_EQ(badge[0].ints[1], (384 - 320) / 2 + 320);
-    EXPECT_DOUBLE_EQ(badge[0].reals[0], 0.5);
-    EXPECT_DOUBLE_EQ(badge[0].reals[1], -0.1);
+    EXPECT_EQ(badge[0].X(), 256 + 64);
+    EXPECT_EQ(badge[0].Y(), (384 - 320) / 2 + 320);
+    EXPECT_DOUBLE_EQ(badge[0].Scale(), 0.5);
+    EXPECT_DOUBLE_EQ(badge[0].Angle(), -0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadgeTest,

@@ -1,0 +1,73 @@
+// The golden replay: a committed input script and seed, played with the autoplayer through the
+// first level of NORMAL, must give the committed trace event for event. Any change in the game's
+// behaviour (scoring, fish motion, timing, sounds, scene flow) shows here as the first event
+// that differs.
+//
+// When a change of behaviour is meant, update the trace deliberately and commit it with the
+// change that caused it:
+//   WADAMOKU_UPDATE_GOLDEN=1 ./build/test/tests/wadamoku_e2e --gtest_filter='GoldenReplay*'
+// (the test then writes tests/golden/normal-level.trace in the source tree and passes); review
+// the trace's diff before committing it.
+#include "GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace E2E {
+namespace {
+
+const std::filesystem::path GoldenDir = WADAMOKU_GOLDEN_DIR;
+constexpr const char* Seed = "20240601";
+// The first level ends (in frame 2559) and its result is taken; the run stops as the second
+// level begins (frame 2996).
+constexpr int Frames = 3000;
+constexpr const char* Settings = "[Window]\nWindowSize=0\n[Draw]\nHalfDraw=1\n";
+
+bool UpdateRequested() {
+    const char* value = std::getenv("WADAMOKU_UPDATE_GOLDEN");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// "" when equal; otherwise which event differs first, with both lines.
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    for (std::size_t i = 0; i < expected.size() || i < actual.size(); ++i) {
+        const std::string want = i < expected.size() ? expected[i] : "(no more events)";
+        const std::string got = i < actual.size() ? actual[i] : "(no more events)";
+        if (want != got) {
+            return "first differing event is #" + std::to_string(i + 1) + " (line " + std::to_string(i + 1) +
+                   " of the golden trace)\n  expected: " + want + "\n  actual:   " + got;
+        }
+    }
+    return {};
+}
+
+class GoldenReplayTest : public GameProcessTest {};
+
+TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
+    const std::filesystem::path script = GoldenDir / "normal-level.input";
+    const std::filesystem::path golden = GoldenDir / "normal-level.trace";
+    ASSERT_TRUE(std::filesystem::exists(script)) << script;
+    WriteText(Dir() / "G.ini", Settings);
+    const GameRun run = Run({"--headless", "--seed", Seed, "--input", script.string(), "--autoplay", "--trace",
+                             "t.jsonl", "--settings", "G.ini", "--frames", std::to_string(Frames)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string actualText = ReadText(Dir() / "t.jsonl");
+    const std::vector<std::string> actual = Lines(actualText);
+    ASSERT_FALSE(EventsOf(actual, "level").empty()) << "the replay reaches the level's end";
+
+    if (UpdateRequested()) {
+        WriteText(golden, actualText);
+        GTEST_SKIP() << "wrote " << golden << " (" << actual.size() << " events); review its diff";
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing; see the comment at the top";
+    const std::string difference = FirstDifference(Lines(ReadText(golden)), actual);
+    EXPECT_TRUE(difference.empty()) << difference << "\nIf the change is meant, update the golden trace (see "
+                                    << "tests/e2e/GoldenReplayTest.cpp).";
+}
+
+} // namespace
+} // namespace E2E
