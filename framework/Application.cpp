@@ -3,10 +3,8 @@
 #include "framework/Settings.h"
 #include "framework/Trace.h"
 #include "platform/Kit.h"
-#include "scene/LoadResource.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 namespace Framework {
@@ -23,9 +21,22 @@ constexpr int AreaWidth = 512;
 constexpr std::int64_t WrapSpan = std::int64_t{1} << 31;
 } // namespace
 
+namespace {
+Application* installed = nullptr;
+}
+
 Application& Application::Instance() {
+    if (installed != nullptr) {
+        return *installed;
+    }
     static Application instance;
     return instance;
+}
+
+Application* Application::Install(Application* app) {
+    Application* previous = installed;
+    installed = app;
+    return previous;
 }
 
 // The fields take their construction values from their initialisers. The caption is given to the
@@ -36,54 +47,6 @@ Application::~Application() {
     scene.reset();
     frameTimer.reset();
     input.reset();
-}
-
-void Application::Reset() {
-    scene.reset();
-    frameTimer.reset();
-    input.reset();
-    maniacUnlocked = false;
-    saintUnlocked = false;
-    highScore = 0;
-    useSettingsFile = true;
-    quitOnEscape = false;
-    hardware = true;
-    fullScreen = false;
-    windowSize = 2;
-    halfDraw = false;
-    graphicDevice = 0;
-    defaultPosition = true;
-    positionX = 0;
-    positionY = 0;
-    unlimitedFrameRate = false;
-    waitVSync = true;
-    bgmOn = true;
-    seOn = true;
-    bgmVolume = 0;
-    seVolume = 0;
-    debugLog = false;
-    debugInfo = false;
-    debugCheat = false;
-    screenWidth = 640;
-    screenHeight = 480;
-    colorBits = 32;
-    std::memset(baseName, 0, sizeof baseName);
-    std::strcpy(baseName, "Game");
-    modeWidths[0] = 512;
-    modeWidths[1] = 640;
-    modeWidths[2] = 640;
-    modeHeights[0] = 384;
-    modeHeights[1] = 384;
-    modeHeights[2] = 480;
-    running = true;
-    fps = 0;
-    frameCount = 0;
-    exitCode = 0;
-    options = LaunchOptions{};
-    firstSceneFactory = nullptr;
-    clockBase_ = 0;
-    lastClockRaw_ = 0;
-    clockStarted_ = false;
 }
 
 std::int32_t Application::LoadSettings() {
@@ -151,8 +114,6 @@ std::int32_t Application::InitLibrary() {
     kit.SetMusicVolume(bgmVolume);
     if (firstSceneFactory) {
         scene.reset(firstSceneFactory());
-    } else {
-        scene.reset(new (std::nothrow) Scene::LoadResource());
     }
     if (scene) {
         TraceEvent("scene").Str("name", scene->SceneName());

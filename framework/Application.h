@@ -41,8 +41,12 @@ struct LaunchOptions {
 
 class Application {
 public:
-    // The object is created on first use and destroyed at program exit.
+    // The installed application if there is one (see Install), otherwise the program's own
+    // object, created on first use and destroyed at program exit.
     static Application& Instance();
+    // Makes `app` (not owned; nullptr for none) what Instance() returns until the next call, and
+    // returns the one installed before. Tests install an object of their own for their scope.
+    static Application* Install(Application* app);
 
     Application();
     Application(const Application&) = delete;
@@ -65,8 +69,6 @@ public:
     int Run();
     // True once options.frames is set and frameCount has reached it.
     bool FrameLimitReached() const;
-    // Puts every field back to its construction value and drops the scene, timer and input (tests).
-    void Reset();
 
     bool maniacUnlocked = false;
     bool saintUnlocked = false;
@@ -107,7 +109,8 @@ public:
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;
-    // Creates the first scene (tests replace it); by default the loading screen.
+    // Creates the first scene; set by the entry point (the loading screen) or a test. Without
+    // one, InitLibrary makes no scene.
     std::function<SceneBase*()> firstSceneFactory;
 
 private:

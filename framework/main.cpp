@@ -1,15 +1,18 @@
-// The game program: reads the automation options, starts the kit and runs the application.
+// The game program: reads the automation options, starts the kit and runs the application. The
+// one file that assembles every layer: the kit, the autoplayer and the first scene.
 // Exit codes: 0 after an orderly end, 1 when a picture or sound of the Resource folder cannot be
 // loaded, -1 after a start-up failure, 2 for a bad command line or an automation file that
 // cannot be used (reported before any window opens).
 #include "framework/Application.h"
 #include "framework/Automation.h"
-#include "framework/Autoplay.h"
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
 #include "platform/SdlKit.h"
+#include "scene/Autoplay.h"
+#include "scene/LoadResource.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.autoplay) {
-        automation.AddInputSource(Framework::Autoplay::MakeInputSource());
+        automation.AddInputSource(Scene::Autoplay::MakeInputSource());
     }
 
     // A function-local static made before the application object, so that it is destroyed after
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
 
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;
+    app.firstSceneFactory = []() -> Framework::SceneBase* { return new (std::nothrow) Scene::LoadResource(); };
     const int code = app.Run();
     Framework::TraceEvent("exit").Int("code", code);
     Framework::CloseTrace();

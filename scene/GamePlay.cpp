@@ -100,6 +100,16 @@ std::int32_t GamePlay::RunTotal() const {
     return player->timeBonus + player->carriedScore + player->levelScore;
 }
 
+bool GamePlay::TotalShownFor(std::int32_t drawnFrames) const {
+    return state == PlayCleared && fade <= 0 &&
+           tallyProgress[fishes->capacity] > TallyShown + TallyStep * std::max(drawnFrames, 0);
+}
+
+bool GamePlay::PanelOpenFor(std::int32_t updates) const {
+    // The panel takes input once its counter is below 0; it falls ResultStep an update.
+    return state == PlayTimeUp && fade < -ResultStep * std::clamp(updates, 0, 1 << 20);
+}
+
 void GamePlay::EndLevel() {
     Resource::ChangeBgm(nullptr);
     player->enabled = false;
@@ -202,7 +212,7 @@ Framework::SceneBase* GamePlay::Update() {
             if (button1.state == Framework::ButtonPressed) {
                 Resource::PlaySe(Resource::on03_wav);
                 const std::int32_t n = fishes->capacity;
-                if (n <= 0 || tallyProgress[n - 1] >= 256) {
+                if (n <= 0 || tallyProgress[n - 1] >= TallyShown) {
                     clearedCount += 1;
                     fade = PhaseStart;
                     state = PlayLeaving;

@@ -32,6 +32,10 @@ public:
     static constexpr std::int32_t AlarmFrames = 1800;  // the warning 30 seconds before the end
     static constexpr std::int32_t PhaseStart = 256;    // phase counter at the start of a phase
     static constexpr std::int32_t SkyOpaque = 65536;   // sky layer opacity 256 in 8.8 fixed point
+    // A tally row comes into view when its progress reaches TallyShown; progress rises by
+    // TallyStep a drawn frame.
+    static constexpr std::int32_t TallyShown = 256;
+    static constexpr std::int32_t TallyStep = 8;
 
     // level 0..2 within the grade, grade 0..3 (both clamped). Stops the music, fills the pond
     // with two fish of every type the level has, creates the (disabled) angler.
@@ -51,6 +55,11 @@ public:
     std::int32_t RunTotal() const;
     // This level's row of the level table.
     const LevelRow& Row() const;
+    // After a clear: the result has come to rest and its total row has been in view for more
+    // than `drawnFrames` drawn frames.
+    bool TotalShownFor(std::int32_t drawnFrames) const;
+    // After a time-up: the failure panel has been taking input for more than `updates` updates.
+    bool PanelOpenFor(std::int32_t updates) const;
 
     std::int32_t grade = 0;
     std::int32_t level = 0;

@@ -26,9 +26,8 @@ constexpr std::int32_t PanelHeight = 352;
 constexpr std::int32_t TallyLines = 4;
 constexpr std::int32_t TallyColumnWidth = 128;
 constexpr std::int32_t TallyLineHeight = 64;
-// A row comes into view when its progress reaches 256, 8 steps a drawn frame.
-constexpr std::int32_t TallyStep = 8;
-constexpr std::int32_t TallyShown = 256;
+constexpr std::int32_t TallyStep = GamePlay::TallyStep;
+constexpr std::int32_t TallyShown = GamePlay::TallyShown;
 // Full-width text: the card centres a title line at 8 pixels a Shift-JIS byte.
 constexpr std::int32_t TitlePixelsPerByte = 8;
 

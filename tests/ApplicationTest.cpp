@@ -160,7 +160,7 @@ TEST_F(FrameworkFixture, PreInitLibraryConfiguresTheKitInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
-        app.Reset();
+        RenewApplication();
         app.options.settingsFile = (TempDir() / "Game.ini").string();
         WriteSettings(c.settings);
         kit.ClearCalls();
@@ -217,14 +217,12 @@ TEST_F(FrameworkFixture, InitLibraryStartsTheKitAndCreatesTimerInputAndFirstScen
     EXPECT_EQ(trace, (std::vector<std::string>{"{\"frame\":0,\"event\":\"scene\",\"name\":\"First\"}"}));
 }
 
-TEST_F(FrameworkFixture, FirstSceneIsTheLoadingScreen) {
+TEST_F(FrameworkFixture, WithoutAFirstSceneFactoryInitLibraryMakesNoScene) {
+    // The entry point names the loading screen; the framework knows no scene of its own.
     Start();
-    ASSERT_TRUE(app.scene);
-    EXPECT_STREQ(app.scene->SceneName(), "LoadResource");
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "{\"frame\":0,\"event\":\"scene\",\"name\":\"LoadResource\"}"),
-              trace.end());
+    EXPECT_FALSE(app.scene);
+    EXPECT_TRUE(TestSupport::EventLines(trace, "scene").empty());
 }
-
 // Run on an application whose start-up step fails.
 class FailingPreInit : public Application {
 public:
@@ -423,7 +421,7 @@ TEST_F(FrameworkFixture, LoopEndsInOrderAndShutsTheKitDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app.Reset();
+        RenewApplication();
         app.options.settingsFile = (TempDir() / "Game.ini").string();
         kit = Platform::FakeKit();
         kit.milliseconds = 1'000'000;
@@ -539,28 +537,21 @@ TEST(ApplicationConstruction, FieldsStartAtTheirDocumentedValues) {
     EXPECT_EQ(timer.lastFrame, 0);
 }
 
-TEST_F(FrameworkFixture, ResetPutsTheConstructionValuesBack) {
-    WriteSettings("[Window]\nWindowSize=0\n[Sound]\nBgmVolume=9\n[Debug]\nInfo=1\n");
+TEST_F(FrameworkFixture, AnInstalledApplicationIsTheInstanceForItsScope) {
+    ASSERT_EQ(&Application::Instance(), &app);
     UseFirstScene("A");
     Start();
-    ASSERT_TRUE(RunFrames(3));
-    app.baseName[0] = 'X';
-    app.Reset();
-    const Application fresh;
+    {
+        TestSupport::InstalledApplication inner;
+        EXPECT_EQ(&Application::Instance(), &inner.app);
+        EXPECT_FALSE(inner.app.scene) << "a new object at its construction values";
+        EXPECT_EQ(inner.app.frameCount, 0);
+    }
+    EXPECT_EQ(&Application::Instance(), &app) << "the outer one comes back";
+    RenewApplication();
+    EXPECT_EQ(&Application::Instance(), &app);
     EXPECT_FALSE(app.scene);
-    EXPECT_FALSE(app.frameTimer);
-    EXPECT_FALSE(app.input);
-    EXPECT_EQ(app.frameCount, fresh.frameCount);
-    EXPECT_EQ(app.fps, fresh.fps);
-    EXPECT_EQ(app.screenWidth, fresh.screenWidth);
-    EXPECT_EQ(app.screenHeight, fresh.screenHeight);
-    EXPECT_EQ(app.bgmVolume, fresh.bgmVolume);
-    EXPECT_EQ(app.debugInfo, fresh.debugInfo);
-    EXPECT_EQ(app.windowSize, fresh.windowSize);
-    EXPECT_STREQ(app.baseName, fresh.baseName);
-    EXPECT_TRUE(app.options.settingsFile.empty());
-    EXPECT_FALSE(app.firstSceneFactory);
-    EXPECT_EQ(log.back(), "A.deleted");
+    EXPECT_EQ(log.back(), "A.deleted") << "the old object's scene went with it";
 }
 
 } // namespace

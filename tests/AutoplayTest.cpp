@@ -1,6 +1,6 @@
 // The autoplayer: where it acts and where it keeps its hands off, its strike, its way through the
 // result screens, that it only reads the game, and that it clears a level as a player would.
-#include "framework/Autoplay.h"
+#include "scene/Autoplay.h"
 
 #include "game/FishingRod.h"
 #include "scene/GamePlay.h"
@@ -27,7 +27,7 @@ protected:
     // Makes a new play scene the application's current one, with the autoplayer as the kit's
     // input filter (over the fake's own bits).
     GamePlay& Start(int level, int grade) {
-        kit.SetInputFilter(Framework::Autoplay::MakeInputSource());
+        kit.SetInputFilter(Scene::Autoplay::MakeInputSource());
         App().scene = std::make_unique<GamePlay>(level, grade);
         return Current();
     }
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(AutoplayTest, AddsNothingOutsideThePlayScene) {
-    kit.SetInputFilter(Framework::Autoplay::MakeInputSource());
+    kit.SetInputFilter(Scene::Autoplay::MakeInputSource());
     App().scene = std::make_unique<Framework::SceneBase>();
     kit.buttonBits = Platform::BitUp;
     for (int i = 0; i < 30; ++i) {
@@ -165,7 +165,7 @@ TEST_F(AutoplayTest, ReadsTheGameWithoutChangingIt) {
         return s;
     };
     const std::vector<double> before = snapshot();
-    Framework::Autoplay autoplay;
+    Scene::Autoplay autoplay;
     for (int i = 0; i < 20; ++i) {
         autoplay.Decide(play);
     }

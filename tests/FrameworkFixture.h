@@ -53,10 +53,12 @@ private:
 };
 
 class FrameworkFixture : public ::testing::Test {
+    // The test's own application; declared before `app`, which names the object it holds.
+    std::optional<TestSupport::InstalledApplication> application_;
+
 public:
     void SetUp() override {
         Platform::SetKit(&kit);
-        app.Reset();
         // As on a machine that has been up for a while: the first frame is due at once.
         kit.milliseconds = 1'000'000;
         scratch_.emplace("framework");
@@ -66,7 +68,7 @@ public:
 
     void TearDown() override {
         TestSupport::StopTraceCapture();
-        app.Reset();
+        application_.reset();
         kit.SetInputFilter({});
         Platform::SetKit(nullptr);
         scratch_.reset();
@@ -105,8 +107,15 @@ public:
 
     std::filesystem::path TempDir() const { return scratch_->Path(); }
 
+    // A new application object in place of `app` (at the same address, so `app` names it), for
+    // a case table that starts each case afresh.
+    void RenewApplication() {
+        application_.reset();
+        application_.emplace();
+    }
+
     Platform::FakeKit kit;
-    Framework::Application& app = Framework::Application::Instance();
+    Framework::Application& app = application_.emplace().app;
     std::vector<std::string> trace;
     std::vector<std::string> log;
 

@@ -28,10 +28,7 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = TestSupport::ResetApplication(640, 480, TestSupport::InputState::None);
-        app.seOn = true;
-        app.debugInfo = false;
-        app.options = Framework::LaunchOptions{};
+        TestSupport::InstallApplication(application_, 640, 480, TestSupport::InputState::None);
         catalogue_.FillImages(Resource::fish, 64, 32, 32, "fish");
         catalogue_.FillImages(Resource::splash01, 8, 64, 64, "splash01");
         catalogue_.FillImages(Resource::splash02, 8, 64, 64, "splash02");
@@ -49,8 +46,7 @@ protected:
     void TearDown() override {
         TestSupport::StopTraceCapture();
         catalogue_.Clear();
-        Framework::Application::Instance().Reset();
-        Framework::Application::Instance().options = Framework::LaunchOptions{};
+        application_.reset();
         Platform::SetKit(nullptr);
     }
 
@@ -77,6 +73,7 @@ protected:
 
 private:
     TestSupport::FakeCatalogue catalogue_{kit};
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
 } // namespace GameTest

@@ -34,7 +34,8 @@ class PlayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = TestSupport::ResetApplication(640, 480, TestSupport::InputState::Fresh);
+        Framework::Application& app =
+            TestSupport::InstallApplication(application_, 640, 480, TestSupport::InputState::Fresh);
         scratch_.emplace("play");
         app.options.settingsFile = (scratch_->Path() / "Game.ini").string();
         catalogue_.FillAllImages();
@@ -48,7 +49,7 @@ protected:
         Resource::ResetBgm();
         Resource::ResetCatalogue();
         kit.SetInputFilter({});
-        Framework::Application::Instance().Reset();
+        application_.reset();
         Platform::SetKit(nullptr);
         scratch_.reset();
     }
@@ -119,6 +120,7 @@ protected:
 private:
     TestSupport::FakeCatalogue catalogue_{kit};
     std::optional<TestSupport::ScratchDir> scratch_;
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
 } // namespace PlayTest

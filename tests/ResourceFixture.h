@@ -24,9 +24,7 @@ class ResourceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = Framework::Application::Instance();
-        app.Reset();
-        app.seVolume = 200;
+        application_.emplace().app.seVolume = 200;
         Resource::ResetCatalogue();
         Resource::ResetBgm();
         Resource::SetResourceRoot("Res");
@@ -38,7 +36,7 @@ protected:
         Resource::SetResourceRoot("");
         Resource::ResetCatalogue();
         Resource::ResetBgm();
-        Framework::Application::Instance().Reset();
+        application_.reset();
         Platform::SetKit(nullptr);
         scratch_.reset();
     }
@@ -59,6 +57,7 @@ protected:
 
 private:
     std::optional<TestSupport::ScratchDir> scratch_;
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

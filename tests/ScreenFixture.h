@@ -58,17 +58,8 @@ template <typename Kit = Platform::FakeKit> class ScreenFixtureOf : public ::tes
 protected:
     void SetUp() override {
         Platform::SetKit(&kit);
-        Framework::Application& app = TestSupport::ResetApplication(512, 384, TestSupport::InputState::Fresh);
-        app.halfDraw = false;
-        app.highScore = 0;
-        app.maniacUnlocked = false;
-        app.saintUnlocked = false;
-        app.bgmOn = true;
-        app.seOn = true;
-        app.windowSize = 2;
-        app.fullScreen = false;
-        app.debugInfo = false;
-        app.useSettingsFile = true;
+        Framework::Application& app =
+            TestSupport::InstallApplication(application_, 512, 384, TestSupport::InputState::Fresh);
 
         scratch_.emplace("screens");
         settingsFile = scratch_->Path() / "Game.ini";
@@ -99,9 +90,7 @@ protected:
         TestSupport::StopTraceCapture();
         Resource::ResetBgm();
         catalogue_.Clear();
-        Framework::Application& app = Framework::Application::Instance();
-        app.options.settingsFile.clear();
-        app.Reset();
+        application_.reset();
         Platform::SetKit(nullptr);
         scratch_.reset();
     }
@@ -179,6 +168,7 @@ protected:
 private:
     TestSupport::FakeCatalogue catalogue_{kit};
     std::optional<TestSupport::ScratchDir> scratch_;
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
 using ScreenFixture = ScreenFixtureOf<>;

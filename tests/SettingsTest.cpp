@@ -3,12 +3,15 @@
 #include "framework/Application.h"
 #include "framework/Trace.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,8 +56,8 @@ void Scramble(Application& app) {
     app.highScore = 9;
 }
 
-// A temporary directory with a settings path in it; the application singleton is reset around
-// each test and trace lines are collected.
+// A temporary directory with a settings path in it; each test (and each case that starts afresh)
+// has an application object of its own, and trace lines are collected.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,13 +72,12 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = dir_ / "Game.ini";
-        Application::Instance().Reset();
-        Application::Instance().options.settingsFile = path_.string();
+        FreshApplication(path_);
         Framework::SetTraceSink([this](const std::string& line) { trace_.push_back(line); });
     }
     void TearDown() override {
         Framework::SetTraceSink({});
-        Application::Instance().Reset();
+        application_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
         fs::remove(dir_.parent_path(), ec); // only when no other test's directory is left in it
@@ -90,9 +92,16 @@ protected:
         Framework::ReadSettings(app);
     }
 
+    // A new application installed as Application::Instance(), reading and writing `settings`.
+    void FreshApplication(const fs::path& settings) {
+        application_.reset();
+        application_.emplace().app.options.settingsFile = settings.string();
+    }
+
     fs::path dir_;
     fs::path path_;
     std::vector<std::string> trace_;
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -269,8 +278,7 @@ TEST_F(SettingsTest, WritersStoreTheKeySetTheFieldAndTrace) {
         SCOPED_TRACE(c.name);
         fs::remove(path_);
         trace_.clear();
-        Application::Instance().Reset();
-        Application::Instance().options.settingsFile = path_.string();
+        FreshApplication(path_);
 
         c.write();
         EXPECT_EQ(ReadFile(path_), std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
@@ -287,8 +295,7 @@ TEST_F(SettingsTest, WritersKeepTheValueInMemoryWhenTheFileCannotBeWritten) {
         for (const WriterCase& c : WriterCases()) {
             SCOPED_TRACE(path.string() + " " + c.name);
             trace_.clear();
-            Application::Instance().Reset();
-            Application::Instance().options.settingsFile = path.string();
+            FreshApplication(path);
 
             c.write();
             EXPECT_EQ(c.field(Application::Instance()), c.fieldAfter);

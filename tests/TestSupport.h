@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -68,15 +69,32 @@ private:
 
 enum class InputState { None, Fresh };
 
-// The application object back at its construction values, with a `width` x `height` surface,
-// frame 0 and, for InputState::Fresh, an input state of its own (the scenes read one; without it
-// the angler reads every button as off).
-inline Framework::Application& ResetApplication(int width, int height, InputState input) {
-    Framework::Application& app = Framework::Application::Instance();
-    app.Reset();
+// A test's own application object at its construction values, installed as
+// Application::Instance() for this object's lifetime; the one installed before comes back
+// afterwards. Fixtures hold one in a std::optional so that it goes (with its scene) in their
+// tear-down, while their kit is still installed.
+class InstalledApplication {
+public:
+    InstalledApplication() : previous_(Framework::Application::Install(&app)) {}
+    ~InstalledApplication() { Framework::Application::Install(previous_); }
+    InstalledApplication(const InstalledApplication&) = delete;
+    InstalledApplication& operator=(const InstalledApplication&) = delete;
+
+    Framework::Application app;
+
+private:
+    Framework::Application* previous_;
+};
+
+// A fresh application installed in `slot`, with a `width` x `height` surface and, for
+// InputState::Fresh, an input state of its own (the scenes read one; without it the angler reads
+// every button as off).
+inline Framework::Application& InstallApplication(std::optional<InstalledApplication>& slot, int width, int height,
+                                                  InputState input) {
+    slot.reset();
+    Framework::Application& app = slot.emplace().app;
     app.screenWidth = width;
     app.screenHeight = height;
-    app.frameCount = 0;
     if (input == InputState::Fresh) {
         app.input = std::make_unique<Framework::InputControl>();
     }

@@ -18,10 +18,8 @@
 #include <vector>
 
 namespace Scene {
-class GamePlay;
-}
 
-namespace Framework {
+class GamePlay;
 
 class Autoplay {
 public:
@@ -33,7 +31,7 @@ public:
     std::int32_t Bits();
     // The decision for one frame of `play` (called once per frame; keeps its own memory of the
     // fish's motion between calls on the same scene).
-    std::int32_t Decide(const Scene::GamePlay& play);
+    std::int32_t Decide(const GamePlay& play);
 
 private:
     // What the autoplayer remembers of one fish.
@@ -44,23 +42,23 @@ private:
     };
 
     // Starts afresh for a new level.
-    void Forget(const Scene::GamePlay* play);
-    std::int32_t DecideRunning(const Scene::GamePlay& play);
-    std::int32_t DecideResults(const Scene::GamePlay& play);
+    void Forget(const GamePlay* play);
+    std::int32_t DecideRunning(const GamePlay& play);
+    std::int32_t DecideResults(const GamePlay& play);
     // Notes the fish's headings and refines their turning rates.
-    void Observe(const Scene::GamePlay& play);
+    void Observe(const GamePlay& play);
     // The fish to go for, or -1.
-    std::int32_t ChooseTarget(const Scene::GamePlay& play) const;
+    std::int32_t ChooseTarget(const GamePlay& play) const;
     // Frames until the fish's hookable part can be under the hook, or a large number.
-    double InterceptCost(const Scene::GamePlay& play, std::int32_t index) const;
+    double InterceptCost(const GamePlay& play, std::int32_t index) const;
     // Will the hook box overlap a fish after this frame's step (with a small margin)?
-    bool StrikeNow(const Scene::GamePlay& play) const;
+    bool StrikeNow(const GamePlay& play) const;
     // Walking bits for a wanted tip speed in pixels per update (whole steps spread over frames).
     std::int32_t Walk(double speed);
 
     std::int32_t lastFrame_ = -1;
     std::int32_t lastBits_ = 0;
-    const Scene::GamePlay* scene_ = nullptr;
+    const GamePlay* scene_ = nullptr;
     std::int32_t sceneFrame_ = -1;
     std::vector<FishMemory> fish_;
     std::int32_t target_ = -1;
@@ -68,4 +66,4 @@ private:
     bool buttonWasDown_ = false;
 };
 
-} // namespace Framework
+} // namespace Scene

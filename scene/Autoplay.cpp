@@ -1,4 +1,4 @@
-#include "framework/Autoplay.h"
+#include "scene/Autoplay.h"
 
 #include "framework/Application.h"
 #include "game/FishManager.h"
@@ -12,12 +12,16 @@
 #include <cmath>
 #include <limits>
 
-namespace Framework {
+namespace Scene {
 
 namespace {
 
 constexpr std::int32_t Button1Bit = Platform::BitButton1;
 constexpr double Never = std::numeric_limits<double>::infinity();
+// How long the result screens are looked at before going on: the tally's total row in drawn
+// frames, the time-up panel in updates after it takes input.
+constexpr std::int32_t TallyLookFrames = 45;
+constexpr std::int32_t PanelLookUpdates = 30;
 
 // Pendulum control, in pixels and updates. The tip is walked at a = 0.03 times the hook's
 // offset from the tip (walking with the swing calms it) plus c = 0.01 times the hook's distance
@@ -68,8 +72,8 @@ std::function<std::int32_t(std::int32_t)> Autoplay::MakeInputSource() {
 }
 
 std::int32_t Autoplay::Bits() {
-    const Application& app = Application::Instance();
-    const auto* play = dynamic_cast<const Scene::GamePlay*>(app.scene.get());
+    const Framework::Application& app = Framework::Application::Instance();
+    const auto* play = dynamic_cast<const GamePlay*>(app.scene.get());
     if (play == nullptr) {
         lastFrame_ = -1;
         scene_ = nullptr;
@@ -83,7 +87,7 @@ std::int32_t Autoplay::Bits() {
     return lastBits_;
 }
 
-void Autoplay::Forget(const Scene::GamePlay* play) {
+void Autoplay::Forget(const GamePlay* play) {
     scene_ = play;
     fish_.assign(static_cast<std::size_t>(std::max(play->fishes->capacity, 0)), FishMemory{});
     target_ = -1;
@@ -91,7 +95,7 @@ void Autoplay::Forget(const Scene::GamePlay* play) {
     buttonWasDown_ = false;
 }
 
-std::int32_t Autoplay::Decide(const Scene::GamePlay& play) {
+std::int32_t Autoplay::Decide(const GamePlay& play) {
     // A new scene, or a new one made at the old one's address (its frame count starts again).
     if (&play != scene_ || play.frame < sceneFrame_) {
         Forget(&play);
@@ -100,11 +104,11 @@ std::int32_t Autoplay::Decide(const Scene::GamePlay& play) {
 
     std::int32_t bits = 0;
     switch (play.state) {
-    case Scene::PlayRunning:
+    case PlayRunning:
         bits = DecideRunning(play);
         break;
-    case Scene::PlayCleared:
-    case Scene::PlayTimeUp:
+    case PlayCleared:
+    case PlayTimeUp:
         bits = DecideResults(play);
         break;
     default:
@@ -116,22 +120,19 @@ std::int32_t Autoplay::Decide(const Scene::GamePlay& play) {
     return bits;
 }
 
-std::int32_t Autoplay::DecideResults(const Scene::GamePlay& play) {
+std::int32_t Autoplay::DecideResults(const GamePlay& play) {
     // A press needs the button up in the frame before.
     if (buttonWasDown_) {
         return 0;
     }
-    if (play.state == Scene::PlayCleared) {
+    if (play.state == PlayCleared) {
         // Look at the tally until the total has been up for a moment, then go on.
-        const std::int32_t n = play.fishes->capacity;
-        const bool shown = play.fade <= 0 && play.tallyProgress[n] > 256 + 8 * 45;
-        return shown ? Button1Bit : 0;
+        return play.TotalShownFor(TallyLookFrames) ? Button1Bit : 0;
     }
-    // The time-up panel takes input once its counter is below 0.
-    return play.fade < -120 ? Button1Bit : 0;
+    return play.PanelOpenFor(PanelLookUpdates) ? Button1Bit : 0;
 }
 
-void Autoplay::Observe(const Scene::GamePlay& play) {
+void Autoplay::Observe(const GamePlay& play) {
     const Game::FishManager& fishes = *play.fishes;
     for (std::int32_t i = 0; i < fishes.capacity && i < static_cast<std::int32_t>(fish_.size()); ++i) {
         const Game::FishObj& f = fishes.fish[i];
@@ -147,7 +148,7 @@ void Autoplay::Observe(const Scene::GamePlay& play) {
     }
 }
 
-double Autoplay::InterceptCost(const Scene::GamePlay& play, std::int32_t index) const {
+double Autoplay::InterceptCost(const GamePlay& play, std::int32_t index) const {
     const Game::FishObj& f = play.fishes->fish[index];
     if (!Hookable(f)) {
         return Never;
@@ -175,7 +176,7 @@ double Autoplay::InterceptCost(const Scene::GamePlay& play, std::int32_t index) 
     return Never;
 }
 
-std::int32_t Autoplay::ChooseTarget(const Scene::GamePlay& play) const {
+std::int32_t Autoplay::ChooseTarget(const GamePlay& play) const {
     const Game::FishManager& fishes = *play.fishes;
     std::int32_t best = -1;
     double bestCost = Never;
@@ -198,7 +199,7 @@ std::int32_t Autoplay::ChooseTarget(const Scene::GamePlay& play) const {
     return best;
 }
 
-bool Autoplay::StrikeNow(const Scene::GamePlay& play) const {
+bool Autoplay::StrikeNow(const GamePlay& play) const {
     const Game::FishingRod& rod = *play.player->rod;
     if (rod.hookBody == nullptr) {
         return false;
@@ -247,7 +248,7 @@ std::int32_t Autoplay::Walk(double speed) {
     return 0;
 }
 
-std::int32_t Autoplay::DecideRunning(const Scene::GamePlay& play) {
+std::int32_t Autoplay::DecideRunning(const GamePlay& play) {
     const Game::Player& angler = *play.player;
     const Game::FishingRod& rod = *angler.rod;
     if (!angler.enabled || rod.hookBody == nullptr) {
@@ -295,4 +296,4 @@ std::int32_t Autoplay::DecideRunning(const Scene::GamePlay& play) {
     return bits;
 }
 
-} // namespace Framework
+} // namespace Scene
