@@ -4,7 +4,6 @@
 #include "framework/Trace.h"
 #include "platform/Kit.h"
 
-#include <cstdio>
 #include <new>
 
 namespace Framework {
@@ -31,6 +30,16 @@ Application& Application::Instance() {
     }
     static Application instance;
     return instance;
+}
+
+const ButtonState& Button(int record) {
+    static const ButtonState none;
+    const Application& app = Application::Instance();
+    return app.input != nullptr ? app.input->buttons[record] : none;
+}
+
+bool Pressed(int record) {
+    return Button(record).state == ButtonPressed;
 }
 
 Application* Application::Install(Application* app) {
@@ -168,7 +177,7 @@ void Application::DrawDebugOverlay() {
 void Application::TakeScreenshots() {
     for (const auto& [frameNumber, path] : options.screenshots) {
         if (frameNumber == frameCount && Platform::GetKit().SaveScreenshot(path) != 0) {
-            std::fprintf(stderr, "wadamoku: could not save the screenshot %s\n", path.c_str());
+            Platform::ReportError("could not save the screenshot %s", path.c_str());
         }
     }
 }

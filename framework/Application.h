@@ -39,6 +39,12 @@ struct LaunchOptions {
     bool traceHook = false;
 };
 
+// This frame's record `record` (ButtonIndex) of the application's input state; all up (ButtonOff)
+// while the application has no input state.
+const ButtonState& Button(int record);
+// Record `record` went down in this frame.
+bool Pressed(int record);
+
 class Application {
 public:
     // The installed application if there is one (see Install), otherwise the program's own

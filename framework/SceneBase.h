@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace Framework {
 
@@ -28,5 +30,16 @@ public:
     std::int32_t fade = 0;  // fade level or phase timer, as each scene uses it
     bool closing = false;   // the scene has decided to leave and is fading out
 };
+
+// A new scene `T(args...)` for a hand-over, or nullptr when memory runs out while making it,
+// also inside the scene's own members: the caller then returns nullptr from Update and the
+// program ends in order instead of aborting on an escaped std::bad_alloc.
+template <class T, class... Args> T* MakeScene(Args&&... args) noexcept {
+    try {
+        return new T(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 } // namespace Framework

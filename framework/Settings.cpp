@@ -144,21 +144,4 @@ void SaveHighScore(std::int32_t score) {
     Application::Instance().highScore = score;
 }
 
-void SurfaceSizeForWindowSize(std::int32_t windowSize, std::int32_t* width, std::int32_t* height) {
-    switch (windowSize) {
-    case 0:
-        *width = 512;
-        *height = 384;
-        break;
-    case 1:
-        *width = 640;
-        *height = 384;
-        break;
-    default:
-        *width = 640;
-        *height = 480;
-        break;
-    }
-}
-
 } // namespace Framework

@@ -27,8 +27,4 @@ void UnlockManiac();
 void UnlockSaint();
 void SaveHighScore(std::int32_t score);
 
-// The drawing surface of a WindowSize index, in pixels: 0 is 512x384, 1 is 640x384, 2 and
-// every other value 640x480.
-void SurfaceSizeForWindowSize(std::int32_t windowSize, std::int32_t* width, std::int32_t* height);
-
 } // namespace Framework

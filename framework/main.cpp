@@ -7,12 +7,12 @@
 #include "framework/Automation.h"
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
+#include "platform/Kit.h"
 #include "platform/SdlKit.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
 
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(CommandLine::Usage(), stdout);
         return 0;
     case CommandLine::Outcome::Error:
-        std::fprintf(stderr, "wadamoku: %s (see --help)\n", error.c_str());
+        Platform::ReportError("%s (see --help)", error.c_str());
         return 2;
     case CommandLine::Outcome::Run:
         break;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     Framework::Automation automation;
     if (!automation.Prepare(options, error)) {
-        std::fprintf(stderr, "wadamoku: %s\n", error.c_str());
+        Platform::ReportError("%s", error.c_str());
         return 2;
     }
     if (options.autoplay) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;
-    app.firstSceneFactory = []() -> Framework::SceneBase* { return new (std::nothrow) Scene::LoadResource(); };
+    app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
     const int code = app.Run();
     Framework::TraceEvent("exit").Int("code", code);
     Framework::CloseTrace();

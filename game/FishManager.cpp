@@ -1,10 +1,12 @@
 #include "game/FishManager.h"
 
 #include "framework/Trace.h"
+#include "game/FishTypeTable.h"
 #include "game/PlayField.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Game {
 
@@ -93,19 +95,11 @@ bool FishManager::HitTest(std::int32_t x, std::int32_t y, std::int32_t w, std::i
         if (!f.active) {
             continue;
         }
-        // Only the part of the hit box above the water line can be hooked.
-        const std::int32_t yp = WholePixels(f.y);
-        std::int32_t v = f.hitHeight / 2 - yp;
-        if (v <= 0) {
+        const std::optional<PixelBox> box = f.HookableBox(f.heading);
+        if (!box) {
             continue;
         }
-        v = std::min(v, f.hitHeight);
-        const std::int32_t left = f.WaterPointX() - f.hitWidth / 2;
-        const std::int32_t top = f.WaterPointY() + yp - f.hitHeight / 2;
-        if (f.hitWidth <= 0) {
-            continue;
-        }
-        if (left + f.hitWidth > x && left < x + w && top + v > y && top < y + h) {
+        if (box->left + box->width > x && box->left < x + w && box->top + box->height > y && box->top < y + h) {
             found = true;
             index = i;
             if (chainActive && f.type == targetType) {
@@ -146,7 +140,7 @@ std::int32_t FishManager::Land(FishingRod* rod) {
         combo = std::min(combo, MaxCombo);
         m = combo;
     }
-    const std::int32_t gained = (m + 1) * caught->points;
+    const std::int32_t gained = CatchPoints(caught->points, m);
 
     if (typeInRange && remainingByType[fishType] > 0) {
         chainActive = true;

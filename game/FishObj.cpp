@@ -71,12 +71,22 @@ std::int32_t FishObj::Init() {
     return 0;
 }
 
-std::int32_t FishObj::WaterPointX() const {
-    return Trunc(WholePixels(x) * std::cos(heading));
+std::int32_t FishObj::WaterPointX(double at) const {
+    return Trunc(WholePixels(x) * std::cos(at));
 }
 
-std::int32_t FishObj::WaterPointY() const {
-    return PondCentreY + Trunc(0.25 * WholePixels(x) * std::sin(heading));
+std::int32_t FishObj::WaterPointY(double at) const {
+    return PondCentreY + Trunc(0.25 * WholePixels(x) * std::sin(at));
+}
+
+std::optional<PixelBox> FishObj::HookableBox(double at) const {
+    const std::int32_t yp = WholePixels(y);
+    const std::int32_t above = hitHeight / 2 - yp;
+    if (above <= 0 || hitWidth <= 0) {
+        return std::nullopt;
+    }
+    return PixelBox{WaterPointX(at) - hitWidth / 2, WaterPointY(at) + yp - hitHeight / 2, hitWidth,
+                    std::min(above, hitHeight)};
 }
 
 std::int32_t FishObj::Update() {

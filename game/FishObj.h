@@ -11,12 +11,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Game {
 
 class EffectPool;
 class FishingRod;
 class FishManager;
+
+// A box in play-field whole pixels.
+struct PixelBox {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 class FishObj : public MovingObject {
 public:
@@ -44,9 +53,15 @@ public:
     // The blinking target marker (only for the manager's target type).
     void DrawMarker();
 
-    // Whole pixels of the water point in the play field.
-    std::int32_t WaterPointX() const;
-    std::int32_t WaterPointY() const;
+    // Whole pixels of the water point in the play field, at the fish's heading or at another
+    // `at` (radians) on the same orbit, for looking ahead.
+    std::int32_t WaterPointX() const { return WaterPointX(heading); }
+    std::int32_t WaterPointY() const { return WaterPointY(heading); }
+    std::int32_t WaterPointX(double at) const;
+    std::int32_t WaterPointY(double at) const;
+    // The part of the hit box above the water line, which alone can be hooked, with the water
+    // point at heading `at`; none while the whole box is under water (or it has no width).
+    std::optional<PixelBox> HookableBox(double at) const;
 
     std::int32_t age = 0;                // updates since Init
     std::int32_t points = 0;             // the type's points

@@ -20,4 +20,10 @@ constexpr FishType FishTypeTable[FishTypeCount] = {
     {600, "Ombrix", "Ombrix-san"}, {999, "Mirel", "Her Grace Mirel-chan"},
 };
 
+// What landing a fish worth `points` brings at chain counter `combo` (0..7): the chain multiplies
+// by combo + 1.
+constexpr std::int32_t CatchPoints(std::int32_t points, std::int32_t combo) {
+    return (combo + 1) * points;
+}
+
 } // namespace Game

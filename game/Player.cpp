@@ -28,15 +28,12 @@ constexpr std::int32_t BridgeCycle = 40;
 constexpr std::int32_t BridgeStill = 32;
 constexpr std::int32_t BridgeTilePhase = 16;
 
-// The state of a button record this frame; ButtonOff when there is no input state.
 std::int32_t StateOf(int record) {
-    const Framework::Application& app = Framework::Application::Instance();
-    return app.input != nullptr ? app.input->buttons[record].state : Framework::ButtonOff;
+    return Framework::Button(record).state;
 }
 
 bool Down(int record) {
-    const Framework::Application& app = Framework::Application::Instance();
-    return app.input != nullptr && app.input->buttons[record].down;
+    return Framework::Button(record).down;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ Kit* currentKit = nullptr;
 
 Kit& GetKit() {
     if (currentKit == nullptr) {
-        std::fputs("wadamoku: no platform kit installed\n", stderr);
+        ReportError("no platform kit installed");
         std::abort();
     }
     return *currentKit;
@@ -33,6 +33,15 @@ void DrawFormatText(int x, int y, Color color, const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     GetKit().DrawText(x, y, color, buffer);
+}
+
+void ReportError(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fprintf(stderr, "wadamoku: %s\n", buffer);
 }
 
 } // namespace Platform

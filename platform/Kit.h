@@ -168,4 +168,8 @@ bool HasKit();
 // printf-style text in the kit's default font.
 void DrawFormatText(int x, int y, Color color, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
+// The one way the program tells the user on stderr that something failed (a bad command line, a
+// file that cannot be loaded or saved, a start-up failure): "wadamoku: <message>" and a line end.
+void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace Platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Scene {
 
@@ -51,14 +52,6 @@ double TravelFrames(double dx) {
 // Preference, in updates, for the fish that continues the chain and for the fish already aimed at.
 constexpr double ChainBonus = 120.0;
 constexpr double KeepBonus = 60.0;
-
-// Fish water point and hookable box in play-field pixels, at heading `heading`.
-double WaterX(const Game::FishObj& f, double heading) {
-    return Game::Trunc(Game::WholePixels(f.x) * std::cos(heading));
-}
-double WaterY(const Game::FishObj& f, double heading) {
-    return Game::PondCentreY + Game::Trunc(0.25 * Game::WholePixels(f.x) * std::sin(heading));
-}
 
 bool Hookable(const Game::FishObj& f) {
     return f.active && f.hook == nullptr;
@@ -164,8 +157,8 @@ double Autoplay::InterceptCost(const GamePlay& play, std::int32_t index) const {
             continue;
         }
         const double heading = f.heading + turn * t;
-        const double x = WaterX(f, heading);
-        const double y = WaterY(f, heading) - AimAboveWater;
+        const double x = f.WaterPointX(heading);
+        const double y = f.WaterPointY(heading) - AimAboveWater;
         if (x < AimLeft || x > AimRight || y > LowestHook) {
             continue;
         }
@@ -217,16 +210,15 @@ bool Autoplay::StrikeNow(const GamePlay& play) const {
         if (!Hookable(f)) {
             continue;
         }
-        const std::int32_t yp = Game::WholePixels(f.y);
-        const double visible = std::min(f.hitHeight / 2 - yp, f.hitHeight);
-        if (visible <= 2 * Margin) {
+        const double heading = f.heading + fish_[static_cast<std::size_t>(i)].turn;
+        const std::optional<Game::PixelBox> box = f.HookableBox(heading);
+        if (!box || box->height <= 2 * Margin) {
             continue;
         }
-        const double heading = f.heading + fish_[static_cast<std::size_t>(i)].turn;
-        const double left = WaterX(f, heading) - f.hitWidth / 2.0 + Margin;
-        const double right = left + f.hitWidth - 2 * Margin;
-        const double top = WaterY(f, heading) + yp - f.hitHeight / 2.0 + Margin;
-        const double bottom = top + visible - 2 * Margin;
+        const double left = box->left + Margin;
+        const double right = left + box->width - 2 * Margin;
+        const double top = box->top + Margin;
+        const double bottom = top + box->height - 2 * Margin;
         if (hx + half > left && hx - half < right && hy + half > top && hy - half < bottom) {
             return true;
         }
@@ -273,8 +265,8 @@ std::int32_t Autoplay::DecideRunning(const GamePlay& play) {
     const Game::FishObj& f = play.fishes->fish[target_];
     const double arrival = InterceptCost(play, target_);
     const double heading = f.heading + fish_[static_cast<std::size_t>(target_)].turn * arrival;
-    const double aimX = WaterX(f, heading);
-    const double aimY = std::min(WaterY(f, heading) - AimAboveWater, LowestHook);
+    const double aimX = f.WaterPointX(heading);
+    const double aimY = std::min(f.WaterPointY(heading) - AimAboveWater, LowestHook);
 
     const double tipX = angler.TipX();
     const double tipY = angler.TipY();

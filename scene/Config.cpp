@@ -4,11 +4,11 @@
 #include "framework/Settings.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
+#include "scene/MenuParts.h"
 #include "scene/StarMarker.h"
 #include "scene/Title.h"
 
 #include <algorithm>
-#include <new>
 
 namespace Scene {
 
@@ -17,7 +17,6 @@ namespace {
 // Fade-out level set by an exit row and its fall per update: the title comes in the 17th update.
 constexpr std::int32_t FadeStart = 256;
 constexpr std::int32_t FadeStep = 16;
-constexpr std::int32_t FadeInFrames = 32;
 
 constexpr const char* RowLabels[Config::RowCount] = {
     "背景音", "効果音", "画面構成（再起動後に有効）", "決定", "変更せずに戻る",
@@ -32,10 +31,6 @@ constexpr const char* RowOptions[Config::RowCount][MaxOptions] = {
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
-
-bool Pressed(int record) {
-    return Framework::Application::Instance().input->buttons[record].state == Framework::ButtonPressed;
-}
 
 } // namespace
 
@@ -61,22 +56,18 @@ Framework::SceneBase* Config::Update() {
     Framework::SceneBase* next = this;
 
     if (!closing) {
-        if (Pressed(Framework::ButtonUp)) {
+        if (Framework::Pressed(Framework::ButtonUp)) {
             Resource::PlaySe(Resource::on10_wav);
             cursor -= 1;
-        } else if (Pressed(Framework::ButtonDown)) {
+        } else if (Framework::Pressed(Framework::ButtonDown)) {
             Resource::PlaySe(Resource::on10_wav);
             cursor += 1;
         }
-        if (cursor < 0) {
-            cursor = RowCount - 1;
-        } else if (cursor >= RowCount) {
-            cursor = 0;
-        }
+        cursor = WrapCursor(cursor, RowCount);
 
         // Left picks the left option ("on" for the switches), Right the right one. The sound
         // plays even when the value does not change, as feedback that the key was read.
-        if (Pressed(Framework::ButtonLeft)) {
+        if (Framework::Pressed(Framework::ButtonLeft)) {
             Resource::PlaySe(Resource::on03_wav);
             if (cursor == RowBgm) {
                 bgm = true;
@@ -85,7 +76,7 @@ Framework::SceneBase* Config::Update() {
             } else if (cursor == RowScreen) {
                 screenChoice -= 1;
             }
-        } else if (Pressed(Framework::ButtonRight)) {
+        } else if (Framework::Pressed(Framework::ButtonRight)) {
             Resource::PlaySe(Resource::on03_wav);
             if (cursor == RowBgm) {
                 bgm = false;
@@ -97,7 +88,7 @@ Framework::SceneBase* Config::Update() {
         }
         screenChoice = std::clamp(screenChoice, 0, ScreenChoiceCount - 1);
 
-        if (Pressed(Framework::Button1)) {
+        if (Framework::Pressed(Framework::Button1)) {
             if (cursor == RowConfirm) {
                 // The sound starts before the writers run, so it plays even when effects are
                 // being switched off; music switched off stops at once.
@@ -122,14 +113,14 @@ Framework::SceneBase* Config::Update() {
 
     if (closing) {
         if (fade <= 0) {
-            next = new (std::nothrow) Title();
+            next = Framework::MakeScene<Title>();
         }
         fade -= FadeStep;
     }
 
     // Escape leaves without storing anything, also during the fade-out.
     if (next == this && Platform::GetKit().IsEscapeHeld()) {
-        next = new (std::nothrow) Title();
+        next = Framework::MakeScene<Title>();
     }
     return next;
 }
@@ -166,13 +157,9 @@ void Config::Draw() {
     EaseStarMarker(barY, rowOffsets[cursor]);
     DrawStarMarker(W, H, barY, f);
 
-    const Platform::Color black = kit.GetColor(0, 0, 0);
-    if (f < FadeInFrames) {
-        kit.SetDrawBlendMode(Platform::BlendAlpha, (FadeInFrames - f) * 8);
-        kit.DrawBox(0, 0, W, H, black, true);
-    } else if (closing) {
+    if (!DrawFadeIn(W, H, f) && closing) {
         kit.SetDrawBlendMode(Platform::BlendAlpha, 256 - fade);
-        kit.DrawBox(0, 0, W, H, black, true);
+        kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 0), true);
     }
 }
 

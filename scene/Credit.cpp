@@ -4,26 +4,20 @@
 #include "game/FishTypeTable.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
+#include "scene/MenuParts.h"
 #include "scene/StageSelect.h"
 #include "scene/Title.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 namespace Scene {
 
 namespace {
 
-constexpr std::int32_t FadeInFrames = 32;
-
 Platform::Color KitColour(std::uint32_t rgb) {
     return Platform::GetKit().GetColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                                        static_cast<int>(rgb & 0xFF));
-}
-
-bool Pressed(int record) {
-    return Framework::Application::Instance().input->buttons[record].state == Framework::ButtonPressed;
 }
 
 } // namespace
@@ -47,18 +41,18 @@ bool Credit::ResultsShown() const {
 }
 
 Framework::SceneBase* Credit::Update() {
-    if (Pressed(Framework::ButtonUp)) {
+    if (Framework::Pressed(Framework::ButtonUp)) {
         speed += 1;
-    } else if (Pressed(Framework::ButtonDown)) {
+    } else if (Framework::Pressed(Framework::ButtonDown)) {
         speed -= 1;
     }
     speed = std::clamp(speed, 0, MaxSpeed);
 
-    if (Pressed(Framework::Button1)) {
-        return new (std::nothrow) Title();
+    if (Framework::Pressed(Framework::Button1)) {
+        return Framework::MakeScene<Title>();
     }
     if (Platform::GetKit().IsEscapeHeld()) {
-        return new (std::nothrow) StageSelect();
+        return Framework::MakeScene<StageSelect>();
     }
     return this;
 }
@@ -138,10 +132,7 @@ void Credit::Draw() {
     kit.SetDrawBlendMode(Platform::BlendNone, 0);
     kit.DrawRotatedImage(W / 2, H / 2, 2.0, 0.0, Resource::backcfg[0].handle, true, false);
 
-    if (f < FadeInFrames) {
-        kit.SetDrawBlendMode(Platform::BlendAlpha, (FadeInFrames - f) * 8);
-        kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 0), true);
-    }
+    DrawFadeIn(W, H, f);
 }
 
 } // namespace Scene

@@ -10,12 +10,12 @@
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 #include "scene/Credit.h"
+#include "scene/MenuParts.h"
 #include "scene/PlayOverlays.h"
 #include "scene/StageSelect.h"
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 namespace Scene {
 
@@ -155,10 +155,10 @@ Framework::SceneBase* GamePlay::HandOver() {
         if (newHighScore) {
             Framework::SaveHighScore(finalScore);
         }
-        return new (std::nothrow) Credit(finalScore, newHighScore, newLevels);
+        return Framework::MakeScene<Credit>(finalScore, newHighScore, newLevels);
     }
     // A failed level still leads on; only the grade's last level ends the run.
-    auto* next = new (std::nothrow) GamePlay(level + 1, grade);
+    auto* next = Framework::MakeScene<GamePlay>(level + 1, grade);
     if (next != nullptr) {
         next->player->carriedScore = finalScore;
         next->clearedCount = clearedCount;
@@ -250,7 +250,7 @@ Framework::SceneBase* GamePlay::Update() {
 
     // Nothing is saved on the way out: neither the unlocks nor the high score of this run.
     if (Platform::GetKit().IsEscapeHeld()) {
-        return new (std::nothrow) StageSelect();
+        return Framework::MakeScene<StageSelect>();
     }
     return this;
 }
@@ -302,9 +302,7 @@ void GamePlay::DrawHeadUp() {
     // Minutes, seconds and hundredths of the time left.
     Resource::DrawFontText((W - 96) / 2, H - 16, 12, 0, 2.0, "%02d:%02d:%02d", timeLeft / 3600, (timeLeft / 60) % 60,
                            (timeLeft % 60) * 100 / 60);
-    if (app.highScore != 0) {
-        Resource::DrawFontText(W - 124, H - 16, 6, 0, 1.0, "HIGH SCORE: %6d", app.highScore);
-    }
+    DrawHighScoreLine(W - 124, H - 16, app.highScore);
 }
 
 void GamePlay::DrawBars() {

@@ -5,8 +5,6 @@
 #include "resource/Catalogue.h"
 #include "scene/Logo.h"
 
-#include <cstdio>
-#include <new>
 #include <string>
 
 namespace Scene {
@@ -19,7 +17,7 @@ void FailRow(const std::string& what) {
     Framework::Application& app = Framework::Application::Instance();
     app.running = false;
     app.exitCode = 1;
-    std::fprintf(stderr, "wadamoku: cannot load %s\n", what.c_str());
+    Platform::ReportError("cannot load %s", what.c_str());
 }
 
 } // namespace
@@ -54,7 +52,7 @@ Framework::SceneBase* LoadResource::Update() {
         const bool button5Off = !app.input || app.input->buttons[Framework::Button5].state == Framework::ButtonOff;
         if (button5Off) {
             // Ends the program in order when the next scene cannot be made.
-            return new (std::nothrow) Scene::Logo();
+            return Framework::MakeScene<Logo>();
         }
     }
     if (Platform::GetKit().IsEscapeHeld()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "resource/Catalogue.h"
 
 #include <cstdint>
 
@@ -26,12 +27,12 @@ public:
     // Progress in percent, 0..100, of the rows attempted so far.
     std::int32_t Percent() const;
 
-    bool imagesDone = false;     // every image row has been attempted
-    bool soundsDone = false;     // every sound row has been attempted
-    std::int32_t imageIndex = 0; // next image row to load
-    std::int32_t soundIndex = 0; // next sound row to load
-    std::int32_t imageCount = 22;
-    std::int32_t soundCount = 15;
+    bool imagesDone = false;                                // every image row has been attempted
+    bool soundsDone = false;                                // every sound row has been attempted
+    std::int32_t imageIndex = 0;                            // next image row to load
+    std::int32_t soundIndex = 0;                            // next sound row to load
+    std::int32_t imageCount = Resource::ImageCatalogueSize; // rows, as the loader reports them
+    std::int32_t soundCount = Resource::SoundCatalogueSize;
 };
 
 } // namespace Scene

@@ -10,7 +10,6 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <new>
 
 namespace Scene {
 
@@ -143,9 +142,8 @@ Framework::SceneBase* Logo::Update() {
     }
 
     Framework::SceneBase* next = this;
-    const Framework::Application& app = Framework::Application::Instance();
-    if ((frame > 0 && fade <= 0) || app.input->buttons[Framework::Button1].state == Framework::ButtonPressed) {
-        next = new (std::nothrow) Title();
+    if ((frame > 0 && fade <= 0) || Framework::Pressed(Framework::Button1)) {
+        next = Framework::MakeScene<Title>();
     }
 
     if (closing) {

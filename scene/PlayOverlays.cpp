@@ -149,7 +149,7 @@ void DrawResultTally(GamePlay& play) {
         if (record.catcher == nullptr || record.type < 0 || record.type >= Game::FishTypeCount) {
             continue;
         }
-        sum += (record.combo + 1) * Game::FishTypeTable[record.type].points;
+        sum += Game::CatchPoints(Game::FishTypeTable[record.type].points, record.combo);
         const std::int32_t x = W / 2 - half + TallyColumnWidth * (i / TallyLines);
         const std::int32_t y = H / 2 + TallyLineHeight * (i % TallyLines) - 128;
         kit.SetDrawBlendMode(Platform::BlendAlpha, B);

@@ -5,11 +5,11 @@
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 #include "scene/GamePlay.h"
+#include "scene/MenuParts.h"
 #include "scene/StarMarker.h"
 #include "scene/Title.h"
 
 #include <algorithm>
-#include <new>
 
 namespace Scene {
 
@@ -18,8 +18,6 @@ namespace {
 // Curtain level set by a choice and its fall per update: play starts in the 65th update.
 constexpr std::int32_t FadeStart = 256;
 constexpr std::int32_t FadeStep = 4;
-// The first frames fade in from black.
-constexpr std::int32_t FadeInFrames = 32;
 
 // The spaces line the Latin names up in a column; they are part of the labels.
 constexpr const char* RowLabels[StageSelect::RowCount] = {
@@ -27,10 +25,6 @@ constexpr const char* RowLabels[StageSelect::RowCount] = {
 };
 constexpr const char* LockedManiacLabel = "？？？     ---";
 constexpr const char* HiddenLabel = "";
-
-bool Pressed(int record) {
-    return Framework::Application::Instance().input->buttons[record].state == Framework::ButtonPressed;
-}
 
 } // namespace
 
@@ -61,26 +55,22 @@ Framework::SceneBase* StageSelect::Update() {
 
     if (!closing) {
         // The saint row is skipped while locked; the maniac row can be highlighted and refuses.
-        if (Pressed(Framework::ButtonUp)) {
+        if (Framework::Pressed(Framework::ButtonUp)) {
             Resource::PlaySe(Resource::on10_wav);
             cursor -= 1;
             if (cursor == RowSaint && !app.saintUnlocked) {
                 cursor = RowManiac;
             }
-        } else if (Pressed(Framework::ButtonDown)) {
+        } else if (Framework::Pressed(Framework::ButtonDown)) {
             Resource::PlaySe(Resource::on10_wav);
             cursor += 1;
             if (cursor == RowSaint && !app.saintUnlocked) {
                 cursor = RowBack;
             }
         }
-        if (cursor < 0) {
-            cursor = RowCount - 1;
-        } else if (cursor >= RowCount) {
-            cursor = 0;
-        }
+        cursor = WrapCursor(cursor, RowCount);
 
-        if (Pressed(Framework::Button1)) {
+        if (Framework::Pressed(Framework::Button1)) {
             if (RowLocked(cursor, app.maniacUnlocked, app.saintUnlocked)) {
                 Resource::PlaySe(Resource::buble03_wav);
             } else {
@@ -89,7 +79,7 @@ Framework::SceneBase* StageSelect::Update() {
                 Resource::PlaySe(Resource::on03_wav);
                 fade = FadeStart;
                 if (cursor == RowBack) {
-                    next = new (std::nothrow) Title();
+                    next = Framework::MakeScene<Title>();
                 } else {
                     closing = true;
                 }
@@ -100,14 +90,14 @@ Framework::SceneBase* StageSelect::Update() {
     if (closing) {
         if (fade <= 0) {
             // Rows 0..3 are grades 0..3; a run always starts at the grade's first level.
-            next = new (std::nothrow) GamePlay(0, cursor);
+            next = Framework::MakeScene<GamePlay>(0, cursor);
         }
         fade -= FadeStep;
     }
 
     // Escape works during the curtain too, and leaves the music as it is.
     if (next == this && Platform::GetKit().IsEscapeHeld()) {
-        next = new (std::nothrow) Title();
+        next = Framework::MakeScene<Title>();
     }
     return next;
 }
@@ -123,9 +113,7 @@ void StageSelect::Draw() {
     kit.SetDrawBlendMode(Platform::BlendNone, 255);
     kit.DrawRotatedImage(W / 2, H / 2, 2.0, 0.0, Resource::backcfg[0].handle, true, false);
 
-    if (app.highScore != 0) {
-        Resource::DrawFontText((W - 512) / 2 + 372, (H - 384) / 2 + 356, 6, 0, 1.0, "HIGH SCORE: %6d", app.highScore);
-    }
+    DrawHighScoreLine((W - 512) / 2 + 372, (H - 384) / 2 + 356, app.highScore);
 
     const Platform::Color red = kit.GetColor(255, 0, 0);
     const Platform::Color white = kit.GetColor(255, 255, 255);
@@ -140,13 +128,10 @@ void StageSelect::Draw() {
     EaseStarMarker(barY, rowOffsets[cursor]);
     DrawStarMarker(W, H, barY, f);
 
-    const Platform::Color black = kit.GetColor(0, 0, 0);
-    if (f < FadeInFrames) {
-        kit.SetDrawBlendMode(Platform::BlendAlpha, (FadeInFrames - f) * 8);
-        kit.DrawBox(0, 0, W, H, black, true);
-    }
+    DrawFadeIn(W, H, f);
 
     if (closing) {
+        const Platform::Color black = kit.GetColor(0, 0, 0);
         kit.SetDrawBlendMode(Platform::BlendNone, 0);
         if (fade > 128) {
             // Two black curtains with white edges close in from both sides, W / 64 per update.

@@ -6,11 +6,11 @@
 #include "resource/DrawRoutines.h"
 #include "scene/Config.h"
 #include "scene/Logo.h"
+#include "scene/MenuParts.h"
 #include "scene/StageSelect.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 namespace Scene {
 
@@ -26,10 +26,6 @@ constexpr std::int32_t FadeStart = 256;
 constexpr std::int32_t FadeStep = 16;
 // Vertical distance of the menu strip's centre below the screen centre, in pixels.
 constexpr std::int32_t MenuBelowCentre = 128;
-
-bool Pressed(int record) {
-    return Framework::Application::Instance().input->buttons[record].state == Framework::ButtonPressed;
-}
 
 // Frames of `titlemenu1`: row k is item k, column 0 the still frame, column 1 the moving one.
 int StillFrame(std::int32_t item) {
@@ -49,18 +45,18 @@ Framework::SceneBase* Title::Update() {
     Framework::SceneBase* next = this;
 
     if (frame > IntroFrames && slide == 0 && !closing) {
-        if (Pressed(Framework::ButtonLeft) && cursor > ItemStart) {
+        if (Framework::Pressed(Framework::ButtonLeft) && cursor > ItemStart) {
             Resource::PlaySe(Resource::on10_wav);
             cursor -= 1;
             slide = -SlideDistance;
             idle = 0;
-        } else if (Pressed(Framework::ButtonRight) && cursor < ItemQuit) {
+        } else if (Framework::Pressed(Framework::ButtonRight) && cursor < ItemQuit) {
             Resource::PlaySe(Resource::on10_wav);
             cursor += 1;
             slide = SlideDistance;
             idle = 0;
         }
-        if (Pressed(Framework::Button1)) {
+        if (Framework::Pressed(Framework::Button1)) {
             Resource::PlaySe(Resource::on03_wav);
             if (cursor == ItemQuit) {
                 next = nullptr; // no fade: the program ends after this frame
@@ -85,14 +81,14 @@ Framework::SceneBase* Title::Update() {
     if (closing) {
         if (fade <= 0) {
             if (cursor == ItemStart) {
-                next = new (std::nothrow) StageSelect();
+                next = Framework::MakeScene<StageSelect>();
             } else {
-                next = new (std::nothrow) Config();
+                next = Framework::MakeScene<Config>();
             }
         }
         fade -= FadeStep;
     } else if (idle == IdleLimit && next == this) {
-        next = new (std::nothrow) Logo();
+        next = Framework::MakeScene<Logo>();
     }
 
     if (next == this && Platform::GetKit().IsEscapeHeld()) {
@@ -140,7 +136,7 @@ void Title::Draw() {
         if (app.highScore != 0) {
             kit.SetDrawBright(255, 255, 255);
             kit.SetDrawBlendMode(Platform::BlendNone, 0);
-            Resource::DrawFontText(W - 124, H - 16, 6, 0, 1.0, "HIGH SCORE: %6d", app.highScore);
+            DrawHighScoreLine(W - 124, H - 16, app.highScore);
         }
 
         kit.SetDrawBright(255, 255, 255);

@@ -356,20 +356,4 @@ TEST_F(SettingsTest, ConfirmedConfigKeepsTheRestOfAHandEditedFile) {
     EXPECT_EQ(app.seVolume, 128);
 }
 
-TEST(SettingsSurface, WindowSizeChoosesTheSurface) {
-    struct Case {
-        std::int32_t windowSize;
-        std::int32_t width;
-        std::int32_t height;
-    };
-    const Case cases[] = {{0, 512, 384}, {1, 640, 384}, {2, 640, 480}, {3, 640, 480}, {7, 640, 480}, {-1, 640, 480}};
-    for (const Case& c : cases) {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        Framework::SurfaceSizeForWindowSize(c.windowSize, &width, &height);
-        EXPECT_EQ(width, c.width) << c.windowSize;
-        EXPECT_EQ(height, c.height) << c.windowSize;
-    }
-}
-
 } // namespace

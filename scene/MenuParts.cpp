@@ -1,0 +1,24 @@
+#include "scene/MenuParts.h"
+
+#include "platform/Kit.h"
+#include "resource/DrawRoutines.h"
+
+namespace Scene {
+
+bool DrawFadeIn(std::int32_t W, std::int32_t H, std::int32_t frame) {
+    if (frame >= FadeInFrames) {
+        return false;
+    }
+    Platform::Kit& kit = Platform::GetKit();
+    kit.SetDrawBlendMode(Platform::BlendAlpha, (FadeInFrames - frame) * 8);
+    kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 0), true);
+    return true;
+}
+
+void DrawHighScoreLine(std::int32_t x, std::int32_t y, std::int32_t highScore) {
+    if (highScore != 0) {
+        Resource::DrawFontText(x, y, 6, 0, 1.0, "HIGH SCORE: %6d", highScore);
+    }
+}
+
+} // namespace Scene
