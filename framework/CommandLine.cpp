@@ -1,9 +1,11 @@
 #include "framework/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Framework {
@@ -38,12 +40,120 @@ std::optional<std::int32_t> ParseFrame(std::string_view text) {
     return static_cast<std::int32_t>(*value);
 }
 
+// ---- The options ----------------------------------------------------------------------------
+// One row per option: how it is written, what it does, and the line --help prints for it.
+
+// Applies an option's value (empty for options without one) to `options`. False, with a
+// one-line `error`, when the value cannot be used.
+using ApplyOption = bool (*)(const std::string& value, LaunchOptions& options, std::string& error);
+
+struct OptionRow {
+    const char* name;      // "--frames"
+    const char* alias;     // a second spelling, or nullptr
+    const char* valueName; // what --help calls the value ("N", "FILE"); nullptr: no value
+    const char* help;      // one line of --help
+    ApplyOption apply;     // nullptr for --help itself
+};
+
+bool ApplyFrames(const std::string& value, LaunchOptions& options, std::string& error) {
+    const auto frames = ParseFrame(value);
+    if (!frames) {
+        error = "--frames: not a frame count: " + value;
+        return false;
+    }
+    options.frames = *frames;
+    return true;
+}
+
+bool ApplySeed(const std::string& value, LaunchOptions& options, std::string& error) {
+    const auto seed = ParseUnsigned(value);
+    if (!seed) {
+        error = "--seed: not an unsigned 64-bit number: " + value;
+        return false;
+    }
+    options.hasSeed = true;
+    options.seed = *seed;
+    return true;
+}
+
+bool ApplyScreenshot(const std::string& value, LaunchOptions& options, std::string& error) {
+    const auto colon = value.find(':');
+    std::optional<std::int32_t> frame;
+    if (colon != std::string::npos) {
+        frame = ParseFrame(std::string_view(value).substr(0, colon));
+    }
+    if (!frame || colon + 1 >= value.size()) {
+        error = "--screenshot: expected FRAME:FILE, got " + value;
+        return false;
+    }
+    options.screenshots.emplace_back(*frame, value.substr(colon + 1));
+    return true;
+}
+
+constexpr OptionRow Options[] = {
+    {"--headless", nullptr, nullptr, "no window and no audio device; the clock is simulated",
+     [](const std::string&, LaunchOptions& o, std::string&) { return o.headless = true; }},
+    {"--frames", nullptr, "N", "end in order once N frames have run", ApplyFrames},
+    {"--seed", nullptr, "N", "seed of the random generator (default: from the clock)", ApplySeed},
+    {"--input", nullptr, "FILE", "scripted button bits, lines \"FRAME BITS\"; the devices are ignored",
+     [](const std::string& v, LaunchOptions& o, std::string&) {
+         o.inputFile = v;
+         return true;
+     }},
+    {"--record", nullptr, "FILE", "write this session's button bits in the --input format",
+     [](const std::string& v, LaunchOptions& o, std::string&) {
+         o.recordFile = v;
+         return true;
+     }},
+    {"--trace", nullptr, "FILE", "write events as JSON lines",
+     [](const std::string& v, LaunchOptions& o, std::string&) {
+         o.traceFile = v;
+         return true;
+     }},
+    {"--screenshot", nullptr, "N:FILE", "save the picture of frame N as PNG (may be repeated)", ApplyScreenshot},
+    {"--settings", nullptr, "FILE", "read and write this settings file instead of Game.ini",
+     [](const std::string& v, LaunchOptions& o, std::string&) {
+         o.settingsFile = v;
+         return true;
+     }},
+    {"--autoplay", nullptr, nullptr, "let the computer play the levels",
+     [](const std::string&, LaunchOptions& o, std::string&) { return o.autoplay = true; }},
+    {"--trace-hook", nullptr, nullptr, "add the hook position to the trace on every play update",
+     [](const std::string&, LaunchOptions& o, std::string&) { return o.traceHook = true; }},
+    {"--help", "-h", nullptr, "print this summary", nullptr},
+};
+
+// Width of the option column of --help, its two leading spaces included.
+constexpr std::size_t HelpColumn = 24;
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : Options) {
+        if (name == row.name || (row.alias != nullptr && name == row.alias)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string BuildUsage() {
+    std::string text = "usage: wadamoku [options]\n";
+    for (const OptionRow& row : Options) {
+        std::string left = std::string("  ") + row.name;
+        if (row.valueName != nullptr) {
+            left += std::string(" ") + row.valueName;
+        }
+        left.resize(std::max(left.size() + 1, HelpColumn), ' ');
+        text += left + row.help + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, LaunchOptions& options,
                                         std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
+        const std::string_view arg = args[i];
         std::string_view name = arg;
         std::optional<std::string> inlineValue;
         if (arg.starts_with("--")) {
@@ -52,104 +162,36 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 inlineValue = std::string(arg.substr(eq + 1));
             }
         }
-        // The value of an option that takes one: after '=' or the next argument.
-        auto takeValue = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                out = args[++i];
-            } else {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            if (out.empty()) {
-                error = std::string(name) + " needs a non-empty value";
-                return false;
-            }
-            return true;
-        };
-        auto noValue = [&]() {
+        const OptionRow* row = FindOption(name);
+        if (row == nullptr) {
+            error = "unknown option: " + std::string(arg);
+            return Outcome::Error;
+        }
+        // The value: after '=' or the next argument, for the options that take one.
+        std::string value;
+        if (row->valueName == nullptr) {
             if (inlineValue) {
                 error = std::string(name) + " takes no value";
-                return false;
-            }
-            return true;
-        };
-
-        std::string value;
-        if (name == "--help" || name == "-h") {
-            if (!noValue()) {
                 return Outcome::Error;
             }
-            return Outcome::Help;
-        } else if (name == "--headless") {
-            if (!noValue()) {
-                return Outcome::Error;
-            }
-            options.headless = true;
-        } else if (name == "--autoplay") {
-            if (!noValue()) {
-                return Outcome::Error;
-            }
-            options.autoplay = true;
-        } else if (name == "--trace-hook") {
-            if (!noValue()) {
-                return Outcome::Error;
-            }
-            options.traceHook = true;
-        } else if (name == "--frames") {
-            if (!takeValue(value)) {
-                return Outcome::Error;
-            }
-            auto frames = ParseFrame(value);
-            if (!frames) {
-                error = "--frames: not a frame count: " + value;
-                return Outcome::Error;
-            }
-            options.frames = *frames;
-        } else if (name == "--seed") {
-            if (!takeValue(value)) {
-                return Outcome::Error;
-            }
-            auto seed = ParseUnsigned(value);
-            if (!seed) {
-                error = "--seed: not an unsigned 64-bit number: " + value;
-                return Outcome::Error;
-            }
-            options.hasSeed = true;
-            options.seed = *seed;
-        } else if (name == "--input") {
-            if (!takeValue(options.inputFile)) {
-                return Outcome::Error;
-            }
-        } else if (name == "--record") {
-            if (!takeValue(options.recordFile)) {
-                return Outcome::Error;
-            }
-        } else if (name == "--trace") {
-            if (!takeValue(options.traceFile)) {
-                return Outcome::Error;
-            }
-        } else if (name == "--settings") {
-            if (!takeValue(options.settingsFile)) {
-                return Outcome::Error;
-            }
-        } else if (name == "--screenshot") {
-            if (!takeValue(value)) {
-                return Outcome::Error;
-            }
-            const auto colon = value.find(':');
-            std::optional<std::int32_t> frame;
-            if (colon != std::string::npos) {
-                frame = ParseFrame(std::string_view(value).substr(0, colon));
-            }
-            if (!frame || colon + 1 >= value.size()) {
-                error = "--screenshot: expected FRAME:FILE, got " + value;
-                return Outcome::Error;
-            }
-            options.screenshots.emplace_back(*frame, value.substr(colon + 1));
         } else {
-            error = "unknown option: " + std::string(arg);
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = std::string(name) + " needs a value";
+                return Outcome::Error;
+            }
+            if (value.empty()) {
+                error = std::string(name) + " needs a non-empty value";
+                return Outcome::Error;
+            }
+        }
+        if (row->apply == nullptr) {
+            return Outcome::Help;
+        }
+        if (!row->apply(value, options, error)) {
             return Outcome::Error;
         }
     }
@@ -157,18 +199,8 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
 }
 
 const char* CommandLine::Usage() {
-    return "usage: wadamoku [options]\n"
-           "  --headless            no window and no audio device; the clock is simulated\n"
-           "  --frames N            end in order once N frames have run\n"
-           "  --seed N              seed of the random generator (default: from the clock)\n"
-           "  --input FILE          scripted button bits, lines \"FRAME BITS\"; the devices are ignored\n"
-           "  --record FILE         write this session's button bits in the --input format\n"
-           "  --trace FILE          write events as JSON lines\n"
-           "  --screenshot N:FILE   save the picture of frame N as PNG (may be repeated)\n"
-           "  --settings FILE       read and write this settings file instead of Game.ini\n"
-           "  --autoplay            let the computer play the levels\n"
-           "  --trace-hook          add the hook position to the trace on every play update\n"
-           "  --help                print this summary\n";
+    static const std::string text = BuildUsage();
+    return text.c_str();
 }
 
 } // namespace Framework

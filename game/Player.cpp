@@ -87,9 +87,29 @@ void Player::SpawnAtHook(std::int32_t kind) {
 std::int32_t Player::Update() {
     const Framework::Application& app = Framework::Application::Instance();
     const bool cheat = app.debugCheat && Down(Framework::Button4);
+    Walk();
+    FollowTip();
+    if (enabled) {
+        ReelOrLand(cheat, app.frameCount);
+    }
+    rod->Update(); // one physics step; the rod publishes the new hook centre
+    // The hook test comes before the strike, so a strike in the very update in which a fish
+    // first touches the hook succeeds.
+    if (fishes != nullptr) {
+        const std::int32_t index = TestHook(cheat);
+        Strike(index);
+    }
+    // Charging comes after the strike, so the power held up to the release is the one that counts.
+    if (enabled) {
+        Charge();
+    }
+    rod->power = power;
+    effects->UpdateAll();
+    return 0;
+}
 
-    // 1-2. Walking, Left before Right; the clamp holds also while disabled. Both keep the
-    // fraction of x.
+void Player::Walk() {
+    // Left before Right; the clamp holds also while disabled. Both keep the fraction of x.
     const std::int32_t before = x;
     moved = false;
     if (enabled) {
@@ -107,98 +127,91 @@ std::int32_t Player::Update() {
         x = WithWholePixels(x, WalkLimit);
     }
     moved = x != before;
+}
 
-    // 3. The rod tip follows the angler every update.
+void Player::FollowTip() {
     rod->tipBody->SetTransform(b2Vec2(PixelsToMetres(TipX()), PixelsToMetres(TipY())), 0.0f);
+}
 
-    // 4. Line and landing.
-    if (enabled) {
-        if (rod->hooked) {
-            reelSpeed = std::max(reelSpeed, MinReelSpeed);
-            lineLength -= reelSpeed * (FixedOne / 2);
-            if (cheat) {
-                lineLength -= CheatReel;
-            }
-            if (app.frameCount % ReelRingPeriod == 0) {
-                SpawnAtHook(EffectReel);
-            }
-        } else if (Down(Framework::ButtonUp)) {
-            lineLength -= ToFixed(LineStep);
-        } else if (Down(Framework::ButtonDown)) {
-            lineLength += ToFixed(LineStep);
+void Player::ReelOrLand(bool cheat, std::int32_t frameCount) {
+    if (rod->hooked) {
+        reelSpeed = std::max(reelSpeed, MinReelSpeed);
+        lineLength -= reelSpeed * (FixedOne / 2);
+        if (cheat) {
+            lineLength -= CheatReel;
         }
-        rod->SetLineLength(lineLength);
-        if (rod->hooked && rod->reeledIn) {
-            const std::int32_t points = fishes != nullptr ? fishes->Land(rod.get()) : 0;
-            rod->hooked = false;
-            levelScore += points;
-            SpawnAtHook(EffectStar);
-            Resource::PlaySe(Resource::coin03_wav);
+        if (frameCount % ReelRingPeriod == 0) {
+            SpawnAtHook(EffectReel);
         }
+    } else if (Down(Framework::ButtonUp)) {
+        lineLength -= ToFixed(LineStep);
+    } else if (Down(Framework::ButtonDown)) {
+        lineLength += ToFixed(LineStep);
     }
-
-    // 5. One physics step; the rod publishes the new hook centre.
-    rod->Update();
-
-    // 6. Hook test and strike. The test comes first, so a strike in the very update in which a
-    // fish first touches the hook succeeds.
-    if (fishes != nullptr) {
-        const std::int32_t d = cheat ? CheatReach : 0;
-        std::int32_t index = -1;
-        const bool found =
-            fishes->HitTest(WholePixels(rod->x) - rod->hitWidth / 2 - d, WholePixels(rod->y) - rod->hitHeight / 2 - d,
-                            rod->hitWidth + 2 * d, rod->hitHeight + 2 * d, index);
-        if (found) {
-            rod->touchFrames += 1;
-            const bool newTouch = index != rod->fishIndex;
-            rod->fishIndex = index;
-            if (newTouch && index >= 0 && !rod->hooked) {
-                SpawnAtHook(EffectTouch);
-            }
-        } else {
-            rod->touchFrames = 0;
-            rod->fishIndex = -1;
-        }
-
-        if (enabled && !rod->hooked && StateOf(Framework::Button1) == Framework::ButtonReleased) {
-            Resource::PlaySe(Resource::swing32_wav);
-            SpawnAtHook(EffectStrike);
-            if (rod->touchFrames != 0) {
-                Resource::PlaySe(Resource::voice016_a_wav);
-                reelSpeed = power + 2;
-                if (index >= 0 && index < fishes->capacity) {
-                    fishes->fish[index].hook = rod.get();
-                    fishes->fish[index].inWater = false;
-                }
-                rod->hooked = true;
-                rod->Kick(2);
-            } else {
-                // A strike into empty water jerks the hook hard.
-                rod->Kick(10);
-            }
-        }
+    rod->SetLineLength(lineLength);
+    if (rod->hooked && rod->reeledIn) {
+        const std::int32_t points = fishes != nullptr ? fishes->Land(rod.get()) : 0;
+        rod->hooked = false;
+        levelScore += points;
+        SpawnAtHook(EffectStar);
+        Resource::PlaySe(Resource::coin03_wav);
     }
+}
 
-    // 7. Charging; after the strike, so the power held up to the release is the one that counts.
-    if (enabled) {
-        if (Down(Framework::Button1)) {
-            chargeFrames += 1;
-            rod->charging = true;
-        } else {
-            chargeFrames = 0;
-            power = 0;
-            rod->charging = false;
+std::int32_t Player::TestHook(bool cheat) {
+    const std::int32_t d = cheat ? CheatReach : 0;
+    std::int32_t index = -1;
+    const bool found =
+        fishes->HitTest(WholePixels(rod->x) - rod->hitWidth / 2 - d, WholePixels(rod->y) - rod->hitHeight / 2 - d,
+                        rod->hitWidth + 2 * d, rod->hitHeight + 2 * d, index);
+    if (found) {
+        rod->touchFrames += 1;
+        const bool newTouch = index != rod->fishIndex;
+        rod->fishIndex = index;
+        if (newTouch && index >= 0 && !rod->hooked) {
+            SpawnAtHook(EffectTouch);
         }
-        if (chargeFrames > 10 * power + 10) {
-            power = std::min(power + 1, MaxPower);
-            chargeFrames = 0;
-        }
+    } else {
+        rod->touchFrames = 0;
+        rod->fishIndex = -1;
     }
+    return index;
+}
 
-    // 8.
-    rod->power = power;
-    effects->UpdateAll();
-    return 0;
+void Player::Strike(std::int32_t index) {
+    if (!enabled || rod->hooked || StateOf(Framework::Button1) != Framework::ButtonReleased) {
+        return;
+    }
+    Resource::PlaySe(Resource::swing32_wav);
+    SpawnAtHook(EffectStrike);
+    if (rod->touchFrames != 0) {
+        Resource::PlaySe(Resource::voice016_a_wav);
+        reelSpeed = power + 2;
+        if (index >= 0 && index < fishes->capacity) {
+            fishes->fish[index].hook = rod.get();
+            fishes->fish[index].inWater = false;
+        }
+        rod->hooked = true;
+        rod->Kick(2);
+    } else {
+        // A strike into empty water jerks the hook hard.
+        rod->Kick(10);
+    }
+}
+
+void Player::Charge() {
+    if (Down(Framework::Button1)) {
+        chargeFrames += 1;
+        rod->charging = true;
+    } else {
+        chargeFrames = 0;
+        power = 0;
+        rod->charging = false;
+    }
+    if (chargeFrames > 10 * power + 10) {
+        power = std::min(power + 1, MaxPower);
+        chargeFrames = 0;
+    }
 }
 
 std::int32_t Player::Draw() {

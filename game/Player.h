@@ -69,6 +69,21 @@ public:
     std::unique_ptr<FishingRod> rod;           // destroyed before the effects
 
 private:
+    // The steps of Update, in their order.
+    // Walks on Left or Right (while enabled) and keeps x within the walk limit; sets `moved`.
+    void Walk();
+    // Puts the rod tip where the angler holds it.
+    void FollowTip();
+    // Reels a hooked fish in (`cheat`: faster) or lets the line out or hauls it in; lands the
+    // fish once it is reeled in. `frameCount` times the "fish on" rings.
+    void ReelOrLand(bool cheat, std::int32_t frameCount);
+    // Tests the hook box against the fish (`cheat`: a wider box) and keeps the touch count;
+    // returns the fish touched, or -1.
+    std::int32_t TestHook(bool cheat);
+    // On button 1's release: hooks the fish `index` when one touches, else jerks the hook.
+    void Strike(std::int32_t index);
+    // Builds up the strike power while button 1 is held.
+    void Charge();
     // Effects are spawned at the hook's screen point.
     void SpawnAtHook(std::int32_t kind);
 };

@@ -165,101 +165,113 @@ int SdlKit::Init() {
     if (s.initialised) {
         return 0;
     }
-    const int w = s.screenWidth;
-    const int h = s.screenHeight;
-    if (s.options.headless) {
-        // Events only: no video driver is needed for a software renderer on a plain surface.
-        // (The events subsystem also turns SIGINT/SIGTERM into a quit event.)
-        if (!InitSubsystem(SDL_INIT_EVENTS, &s.subsystems)) {
-            s.Log("SDL events: %s", SDL_GetError());
-            Shutdown();
-            return -1;
-        }
-        s.offscreen.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (s.offscreen) {
-            s.renderer.reset(SDL_CreateSoftwareRenderer(s.offscreen.get()));
-        }
-        if (!s.renderer) {
-            s.Log("off-screen surface: %s", SDL_GetError());
-            Shutdown();
-            return -1;
-        }
-    } else {
-        if (!InitSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS, &s.subsystems)) {
-            s.Log("SDL video: %s", SDL_GetError());
-            Shutdown();
-            return -1;
-        }
-        if (!InitSubsystem(SDL_INIT_GAMECONTROLLER, &s.subsystems)) {
-            s.Log("no game controller support: %s", SDL_GetError());
-        }
-        const int displays = SDL_GetNumVideoDisplays();
-        const int display = s.adapter < displays ? s.adapter : 0;
-        const int x = s.positionSet ? s.positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
-        const int y = s.positionSet ? s.positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
-        Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
-        if (!s.windowed) {
-            windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
-        }
-        s.window.reset(SDL_CreateWindow(s.caption.c_str(), x, y, w, h, windowFlags));
-        if (!s.window) {
-            s.Log("window: %s", SDL_GetError());
-            Shutdown();
-            return -1;
-        }
-        const Uint32 vsync = s.waitVSync ? SDL_RENDERER_PRESENTVSYNC : 0;
-        if (s.hardware) {
-            s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
-        }
-        if (!s.renderer) {
-            s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
-        }
-        if (!s.renderer) {
-            s.Log("renderer: %s", SDL_GetError());
-            Shutdown();
-            return -1;
-        }
-        SDL_RenderSetLogicalSize(s.renderer.get(), w, h);
-        // Draw into a texture of exactly the screen mode's size, so that pixel reads and
-        // screenshots see the game's surface whatever size the window has.
-        if (SDL_RenderTargetSupported(s.renderer.get())) {
-            s.backBuffer.reset(
-                SDL_CreateTexture(s.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-            if (s.backBuffer && SDL_SetRenderTarget(s.renderer.get(), s.backBuffer.get()) != 0) {
-                s.backBuffer.reset();
-            }
-        }
-        s.OpenController();
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(s.renderer.get(), &info);
-        s.Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
-              s.backBuffer ? "back-buffer texture" : "direct");
+    if (!(s.options.headless ? s.OpenHeadless() : s.OpenWindow())) {
+        Shutdown();
+        return -1;
     }
+    s.OpenFont();
+    s.OpenMixer();
+    s.initialised = true;
+    ClearScreen();
+    return 0;
+}
 
+bool SdlKit::State::OpenHeadless() {
+    // Events only: no video driver is needed for a software renderer on a plain surface.
+    // (The events subsystem also turns SIGINT/SIGTERM into a quit event.)
+    if (!InitSubsystem(SDL_INIT_EVENTS, &subsystems)) {
+        Log("SDL events: %s", SDL_GetError());
+        return false;
+    }
+    offscreen.reset(SDL_CreateRGBSurfaceWithFormat(0, screenWidth, screenHeight, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (offscreen) {
+        renderer.reset(SDL_CreateSoftwareRenderer(offscreen.get()));
+    }
+    if (!renderer) {
+        Log("off-screen surface: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlKit::State::OpenWindow() {
+    const int w = screenWidth;
+    const int h = screenHeight;
+    if (!InitSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS, &subsystems)) {
+        Log("SDL video: %s", SDL_GetError());
+        return false;
+    }
+    if (!InitSubsystem(SDL_INIT_GAMECONTROLLER, &subsystems)) {
+        Log("no game controller support: %s", SDL_GetError());
+    }
+    const int displays = SDL_GetNumVideoDisplays();
+    const int display = adapter < displays ? adapter : 0;
+    const int x = positionSet ? positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+    const int y = positionSet ? positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+    Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
+    if (!windowed) {
+        windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
+    }
+    window.reset(SDL_CreateWindow(caption.c_str(), x, y, w, h, windowFlags));
+    if (!window) {
+        Log("window: %s", SDL_GetError());
+        return false;
+    }
+    const Uint32 vsync = waitVSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (hardware) {
+        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
+    }
+    if (!renderer) {
+        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
+    }
+    if (!renderer) {
+        Log("renderer: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer.get(), w, h);
+    // Draw into a texture of exactly the screen mode's size, so that pixel reads and
+    // screenshots see the game's surface whatever size the window has.
+    if (SDL_RenderTargetSupported(renderer.get())) {
+        backBuffer.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (backBuffer && SDL_SetRenderTarget(renderer.get(), backBuffer.get()) != 0) {
+            backBuffer.reset();
+        }
+    }
+    OpenController();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer.get(), &info);
+    Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
+        backBuffer ? "back-buffer texture" : "direct");
+    return true;
+}
+
+void SdlKit::State::OpenFont() {
     IMG_Init(IMG_INIT_PNG);
-    if (TTF_Init() == 0) {
-        s.ttfStarted = true;
-        if (!s.options.fontPath.empty()) {
-            s.font.reset(TTF_OpenFont(s.options.fontPath.c_str(), kFontPixels));
-        } else {
-            for (const char* path : kDefaultFonts) {
-                s.font.reset(TTF_OpenFont(path, kFontPixels));
-                if (s.font) {
-                    break;
-                }
+    if (TTF_Init() != 0) {
+        return;
+    }
+    ttfStarted = true;
+    if (!options.fontPath.empty()) {
+        font.reset(TTF_OpenFont(options.fontPath.c_str(), kFontPixels));
+    } else {
+        for (const char* path : kDefaultFonts) {
+            font.reset(TTF_OpenFont(path, kFontPixels));
+            if (font) {
+                break;
             }
         }
-        if (!s.font) {
-            s.Log("no text font: %s", SDL_GetError());
-        }
     }
+    if (!font) {
+        Log("no text font: %s", SDL_GetError());
+    }
+}
 
-    // Sound: the real device, else SDL's dummy driver, so that loading still checks every file.
-    auto openMixer = [&s](const char* driver) {
+void SdlKit::State::OpenMixer() {
+    auto openOn = [this](const char* driver) {
         if (driver != nullptr) {
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
         }
-        bool ok = InitSubsystem(SDL_INIT_AUDIO, &s.subsystems);
+        bool ok = InitSubsystem(SDL_INIT_AUDIO, &subsystems);
         if (driver != nullptr) {
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         }
@@ -268,25 +280,21 @@ int SdlKit::Init() {
         }
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            s.subsystems &= ~static_cast<Uint32>(SDL_INIT_AUDIO);
+            subsystems &= ~static_cast<Uint32>(SDL_INIT_AUDIO);
             return false;
         }
         return true;
     };
-    s.mixerOpen = (!s.options.headless && openMixer(nullptr)) || openMixer("dummy");
-    if (s.mixerOpen) {
+    mixerOpen = (!options.headless && openOn(nullptr)) || openOn("dummy");
+    if (mixerOpen) {
         Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
         Mix_AllocateChannels(0);
         const char* driver = SDL_GetCurrentAudioDriver();
-        s.audioDriver = driver != nullptr ? driver : "";
-        s.Log("audio driver %s", s.audioDriver.c_str());
+        audioDriver = driver != nullptr ? driver : "";
+        Log("audio driver %s", audioDriver.c_str());
     } else {
-        s.Log("no sound: %s", SDL_GetError());
+        Log("no sound: %s", SDL_GetError());
     }
-
-    s.initialised = true;
-    ClearScreen();
-    return 0;
 }
 
 void SdlKit::State::CloseAudio() {

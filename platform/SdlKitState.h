@@ -124,6 +124,21 @@ struct SdlKit::State {
     // Diagnostics go to stderr only when the log output is on.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // ---- Start-up steps of Init, in their order ----
+    // Headless: the events subsystem and a software renderer on an off-screen surface of the
+    // screen mode's size. False (logged) when either cannot be made.
+    bool OpenHeadless();
+    // Windowed: video and events (and game controllers when available), the window at its
+    // position on its display, an accelerated or software renderer scaled to the screen mode,
+    // and a back-buffer texture where supported; the first controller. False (logged) on failure.
+    bool OpenWindow();
+    // PNG saving and the text font (the option's path, else the first default font found);
+    // without a font the kit draws no text.
+    void OpenFont();
+    // The mixer on the real audio device, else (and always when headless) on SDL's dummy driver,
+    // so that loading still checks every file; without either the game is silent.
+    void OpenMixer();
+
     // ---- Shared by the SdlKit*.cpp files ----
     // Keeps a decoded ARGB8888 picture as a new sheet and makes `total` frames of it, row by
     // row, filling handles[0..total-1]. -1 (nothing kept) when the grid does not fit.

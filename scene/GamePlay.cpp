@@ -45,12 +45,6 @@ std::int32_t FallBy(std::int32_t value, std::int32_t step) {
     return value < lowest + step ? lowest : value - step;
 }
 
-const Framework::ButtonState& Button1State() {
-    static const Framework::ButtonState none;
-    const Framework::Application& app = Framework::Application::Instance();
-    return app.input != nullptr ? app.input->buttons[Framework::Button1] : none;
-}
-
 } // namespace
 
 GamePlay::GamePlay(std::int32_t levelIndex, std::int32_t gradeIndex) {
@@ -167,76 +161,30 @@ Framework::SceneBase* GamePlay::HandOver() {
 }
 
 Framework::SceneBase* GamePlay::Update() {
-    const Framework::ButtonState& button1 = Button1State();
+    const Framework::ButtonState& button1 = Framework::Button(Framework::Button1);
 
     if (state != PlayIntro) {
         fishes->Update();
     }
     // Also while the angler is disabled: the hook swings and the effects run out.
     player->Update();
-    if (state == PlayRunning) {
-        timeLeft = std::max(timeLeft - 1, 0);
-    }
 
     if (state == PlayIntro) {
-        // Holding button 1 holds the card.
-        if (!button1.down) {
-            fade -= 1;
-            if (fade < 0) {
-                Resource::ChangeBgm(&Resource::furusato1_mp3);
-                fade = PhaseStart;
-                state = PlayRunning;
-                player->enabled = true;
-            }
-        }
+        UpdateIntro(button1);
     } else if (state == PlayRunning) {
-        fade = std::max(fade - RunningStep, 0);
-        if (!alarmGiven && timeLeft <= AlarmFrames) {
-            alarmGiven = true;
-            Resource::PlaySe(Resource::alarm01_wav);
-            Resource::ChangeBgm(&Resource::furusato2_mp3);
-        }
+        UpdateRunning();
     }
-
     // A landing in this update came before the clock, so a last fish landed as the clock reaches
-    // 0 counts as a clear.
+    // 0 counts as a clear. The result phase then takes its first step in this same update.
     if (state == PlayRunning && (fishes->remaining <= 0 || timeLeft <= 0)) {
         EndLevel();
     }
-
     switch (state) {
     case PlayCleared:
-        fade -= ResultStep;
-        if (fade <= 0) {
-            fade = 0;
-            if (button1.state == Framework::ButtonPressed) {
-                Resource::PlaySe(Resource::on03_wav);
-                const std::int32_t n = fishes->capacity;
-                if (n <= 0 || tallyProgress[n - 1] >= TallyShown) {
-                    clearedCount += 1;
-                    fade = PhaseStart;
-                    state = PlayLeaving;
-                } else {
-                    // The first press shows every fish row at once (without their sounds); the
-                    // total row goes on counting up by itself.
-                    for (std::int32_t i = 0; i < n; ++i) {
-                        tallyProgress[i] = 512;
-                    }
-                }
-            }
-        }
+        UpdateCleared(button1);
         break;
     case PlayTimeUp:
-        // The panel takes input only once the counter has fallen below 0 (after 64 updates).
-        fade = FallBy(fade, ResultStep);
-        if (fade == 0) {
-            Resource::PlaySe(Resource::on03_wav);
-        }
-        if (fade < 0 && button1.state == Framework::ButtonPressed) {
-            Resource::PlaySe(Resource::on03_wav);
-            fade = PhaseStart;
-            state = PlayLeaving;
-        }
+        UpdateTimeUp(button1);
         break;
     case PlayLeaving:
         fade -= LeavingStep;
@@ -253,6 +201,67 @@ Framework::SceneBase* GamePlay::Update() {
         return Framework::MakeScene<StageSelect>();
     }
     return this;
+}
+
+void GamePlay::UpdateIntro(const Framework::ButtonState& button1) {
+    // Holding button 1 holds the card.
+    if (button1.down) {
+        return;
+    }
+    fade -= 1;
+    if (fade < 0) {
+        Resource::ChangeBgm(&Resource::furusato1_mp3);
+        fade = PhaseStart;
+        state = PlayRunning;
+        player->enabled = true;
+    }
+}
+
+void GamePlay::UpdateRunning() {
+    timeLeft = std::max(timeLeft - 1, 0);
+    fade = std::max(fade - RunningStep, 0);
+    if (!alarmGiven && timeLeft <= AlarmFrames) {
+        alarmGiven = true;
+        Resource::PlaySe(Resource::alarm01_wav);
+        Resource::ChangeBgm(&Resource::furusato2_mp3);
+    }
+}
+
+void GamePlay::UpdateCleared(const Framework::ButtonState& button1) {
+    fade -= ResultStep;
+    if (fade > 0) {
+        return;
+    }
+    fade = 0;
+    if (button1.state != Framework::ButtonPressed) {
+        return;
+    }
+    Resource::PlaySe(Resource::on03_wav);
+    const std::int32_t n = fishes->capacity;
+    if (n <= 0 || tallyProgress[n - 1] >= TallyShown) {
+        clearedCount += 1;
+        fade = PhaseStart;
+        state = PlayLeaving;
+    } else {
+        // The first press shows every fish row at once (without their sounds); the total row
+        // goes on counting up by itself.
+        for (std::int32_t i = 0; i < n; ++i) {
+            tallyProgress[i] = 512;
+        }
+    }
+}
+
+void GamePlay::UpdateTimeUp(const Framework::ButtonState& button1) {
+    // The panel takes input only once the counter has fallen below 0 (after 64 updates).
+    fade = FallBy(fade, ResultStep);
+    if (fade == 0) {
+        Resource::PlaySe(Resource::on03_wav);
+    }
+    if (fade < 0 && button1.state == Framework::ButtonPressed) {
+        Resource::PlaySe(Resource::on03_wav);
+        fade = PhaseStart;
+        state = PlayLeaving;
+    }
 }
 
 void GamePlay::DrawSky() {

@@ -7,6 +7,7 @@
 // the phase counter; `closing` is unused.
 #pragma once
 
+#include "framework/InputControl.h"
 #include "framework/SceneBase.h"
 #include "game/FishManager.h"
 #include "game/Player.h"
@@ -78,6 +79,12 @@ public:
     std::array<std::int32_t, 4> skyAlpha{};
 
 private:
+    // The steps of Update for each phase, after the fish and the angler have moved (the closing
+    // bars need only their counter).
+    void UpdateIntro(const Framework::ButtonState& button1);
+    void UpdateRunning();
+    void UpdateCleared(const Framework::ButtonState& button1);
+    void UpdateTimeUp(const Framework::ButtonState& button1);
     // The level's end: music off, angler off, result phase, time bonus, trace.
     void EndLevel();
     // The next scene after the closing bars: the next level, or the ending roll (with the
