@@ -82,6 +82,11 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 return Outcome::Error;
             }
             return Outcome::Help;
+        } else if (name == "--version") {
+            if (!noValue()) {
+                return Outcome::Error;
+            }
+            return Outcome::Version;
         } else if (name == "--headless") {
             if (!noValue()) {
                 return Outcome::Error;
@@ -168,6 +173,7 @@ const char* CommandLine::Usage() {
            "  --settings FILE       read and write this settings file instead of Game.ini\n"
            "  --autoplay            let the computer play the levels\n"
            "  --trace-hook          add the hook position to the trace on every play update\n"
+           "  --version             print the version\n"
            "  --help                print this summary\n";
 }
 

@@ -1,7 +1,7 @@
 // The game program: reads the automation options, starts the kit and runs the application.
-// Exit codes: 0 after an orderly end, 1 when a picture or sound of the Resource folder cannot be
-// loaded, -1 after a start-up failure, 2 for a bad command line or an automation file that
-// cannot be used (reported before any window opens).
+// Exit codes: 0 after an orderly end (and after --help or --version), 1 when a picture or sound
+// of the Resource folder cannot be loaded, -1 after a start-up failure, 2 for a bad command line
+// or an automation file that cannot be used (reported before any window opens).
 #include "framework/Application.h"
 #include "framework/Automation.h"
 #include "framework/Autoplay.h"
@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     switch (CommandLine::Parse(args, options, error)) {
     case CommandLine::Outcome::Help:
         std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+    case CommandLine::Outcome::Version:
+        std::printf("wadamoku %s\n", WADAMOKU_VERSION);
         return 0;
     case CommandLine::Outcome::Error:
         std::fprintf(stderr, "wadamoku: %s (see --help)\n", error.c_str());
