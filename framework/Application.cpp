@@ -108,7 +108,8 @@ std::int32_t Application::LoadSettings() {
         .Bool("debugCheat", debugCheat)
         .Bool("maniacUnlocked", maniacUnlocked)
         .Bool("saintUnlocked", saintUnlocked)
-        .Int("highScore", highScore);
+        .Int("highScore", highScore)
+        .Str("path", SettingsPath(*this));
     return 0;
 }
 
