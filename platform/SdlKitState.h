@@ -81,6 +81,8 @@ struct SdlKit::State {
     int positionY = 0;
     int adapter = 0;
 
+    std::string iconPath; // the window icon's picture file ("" for the system's)
+
     // ---- Life cycle ----
     bool initialised = false;
     Uint32 subsystems = 0; // SDL subsystems this kit initialised
@@ -114,6 +116,12 @@ struct SdlKit::State {
     int channelsReserved = 0;
     std::vector<SdlSound> sounds;
     std::vector<SdlPtr<Mix_Music>> music;
+
+    // ---- Window state, from window events ----
+    bool focused = true;       // has the input focus (until told otherwise)
+    bool minimised = false;    // minimised or hidden
+    int fullScreenToggles = 0; // Alt+Enter presses not yet taken
+    bool iconShown = false;    // the window shows iconPath's picture
 
     // ---- Input ----
     SdlPtr<SDL_GameController> controller;
@@ -152,6 +160,12 @@ struct SdlKit::State {
     SdlSound* Sound(int handle);
     void CloseAudio();
     void OpenController();
+    // Gives the window the picture of iconPath as its icon (when both exist).
+    void ApplyWindowIcon();
+    // Shows the back buffer in the window again (after an expose while the game is halted).
+    void PresentBackBuffer();
+    // Notes focus, minimising and Alt+Enter from one event.
+    void HandleWindowEvent(const SDL_Event& event);
 };
 
 } // namespace Platform
