@@ -8,6 +8,7 @@
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
 #include "platform/SdlKit.h"
+#include "resource/Catalogue.h"
 
 #include <cstdio>
 #include <string>
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     kitOptions.clockStart = 10'000'000;
     static Platform::SdlKit kit(kitOptions);
     Platform::SetKit(&kit);
+    kit.SetWindowIcon(Resource::ResourceRoot() + "/icon.png");
     automation.Install(kit, options.hasSeed ? options.seed : Framework::Automation::ClockSeed());
 
     Framework::Application& app = Framework::Application::Instance();

@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
-    libbox2d-dev libmp3lame-dev fonts-vlgothic
+    libbox2d-dev libmp3lame-dev zlib1g-dev fonts-vlgothic
     libgtest-dev googletest
 )
 if [ "${1:-}" = "--test" ]; then
