@@ -38,7 +38,7 @@ SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places, const std:
     if (!places.programDir.empty() && places.programDirWritable && !places.installed) {
         return {places.programDir + "/" + fileName, false};
     }
-    // Relative values are to be ignored, as the base directory specification says.
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as XDG asks.
     std::string configHome = places.xdgConfigHome;
     if (configHome.empty() || configHome.front() != '/') {
         configHome = places.home.empty() ? std::string() : places.home + "/.config";

@@ -73,7 +73,7 @@ public:
     virtual void Sleep(int milliseconds) = 0;
 
     // ---- Desktop window ---------------------------------------------------------------------------
-    // Kits without a window (the headless kit, test kits) keep these defaults.
+    // A kit without a desktop window may keep these defaults.
     //
     // The window's icon: a picture file (PNG or BMP, with alpha or the colour key). Set before
     // Init or while the window is open; a file that cannot be read leaves the system's icon.
