@@ -13,5 +13,6 @@ cmake --build "$BUILD"
 if [ -x "$ROOT/tests/fuzz/run.sh" ]; then
     "$ROOT/tests/fuzz/run.sh"
 fi
+"$ROOT/tests/package/run.sh" # the Debian package, unpacked and played as an installed game
 cd "$BUILD"
 ctest --output-on-failure -j2 "$@"

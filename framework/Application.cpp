@@ -18,6 +18,8 @@ constexpr int RefreshRate = 60;
 constexpr int BandHeight = 384;
 constexpr int AreaWidth = 512;
 constexpr std::int64_t WrapSpan = std::int64_t{1} << 31;
+// While halted the loop only looks for the window's return, a few dozen times a second.
+constexpr int HaltedPollMs = 20;
 } // namespace
 
 namespace {
@@ -80,7 +82,8 @@ std::int32_t Application::LoadSettings() {
         .Bool("debugCheat", debugCheat)
         .Bool("maniacUnlocked", maniacUnlocked)
         .Bool("saintUnlocked", saintUnlocked)
-        .Int("highScore", highScore);
+        .Int("highScore", highScore)
+        .Str("path", SettingsPath(*this));
     return 0;
 }
 
@@ -186,12 +189,47 @@ bool Application::FrameLimitReached() const {
     return options.frames >= 0 && frameCount >= options.frames;
 }
 
+bool Application::MayHalt() const {
+    return !options.headless && options.inputFile.empty() && !options.autoplay;
+}
+
+bool Application::HaltWhileInactive(Platform::Kit& kit) {
+    const bool inactive = MayHalt() && !kit.IsWindowActive();
+    if (inactive != halted_) {
+        halted_ = inactive;
+        kit.PauseSound(halted_);
+        if (!halted_ && frameTimer) {
+            // The first frame after the halt is due an interval from now; the time away counts
+            // in no frame-rate window.
+            const std::int64_t now = Now();
+            frameTimer->lastFrame = now;
+            frameTimer->windowStart = now;
+            frameTimer->frames = 0;
+        }
+    }
+    return halted_;
+}
+
+void Application::ToggleFullScreenOnRequest(Platform::Kit& kit) {
+    if (kit.TakeFullScreenToggle()) {
+        SaveFullScreen(!fullScreen);
+        kit.SetFullScreen(fullScreen);
+    }
+}
+
 bool Application::MainLoopPass() {
     Platform::Kit& kit = Platform::GetKit();
+    if (HaltWhileInactive(kit)) {
+        // No update, no draw, no frame counted: the scene and the music wait where they are.
+        kit.Sleep(HaltedPollMs);
+        return kit.ProcessMessages() == 0;
+    }
     kit.Sleep(1);
     if (!IsFrameDue()) {
         return true;
     }
+    // Handled here rather than when pumped, so that its save event carries this frame's number.
+    ToggleFullScreenOnRequest(kit);
     kit.ClearScreen();
     if (scene) {
         SceneBase* next = scene->RunFrame();

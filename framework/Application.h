@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace Platform {
+class Kit;
+}
+
 namespace Framework {
 
 // Frame pacing record; times in milliseconds of the kit's counter (widened to 64 bits).
@@ -75,6 +79,11 @@ public:
     int Run();
     // True once options.frames is set and frameCount has reached it.
     bool FrameLimitReached() const;
+    // True when the game may halt while its window is inactive: not headless, no input script,
+    // no autoplayer (automated runs keep going whatever the desktop does).
+    bool MayHalt() const;
+    // True while the game stands still because its window is inactive.
+    bool Halted() const { return halted_; }
 
     bool maniacUnlocked = false;
     bool saintUnlocked = false;
@@ -127,10 +136,17 @@ private:
     void DrawDebugOverlay();
     // Saves the --screenshot files due after this pass's frame is drawn.
     void TakeScreenshots();
+    // Halts the game while the window is inactive and resumes it when the window comes back:
+    // sound paused and resumed, pacing restarted so that no frames are made up. True while
+    // halted (the pass then only waits and pumps messages).
+    bool HaltWhileInactive(Platform::Kit& kit);
+    // Alt+Enter: switches between the window and full screen and stores the choice in FullScreen.
+    void ToggleFullScreenOnRequest(Platform::Kit& kit);
 
     std::int64_t clockBase_ = 0;
     std::int32_t lastClockRaw_ = 0;
     bool clockStarted_ = false;
+    bool halted_ = false;
 };
 
 } // namespace Framework

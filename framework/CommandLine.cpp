@@ -52,7 +52,8 @@ struct OptionRow {
     const char* alias;     // a second spelling, or nullptr
     const char* valueName; // what --help calls the value ("N", "FILE"); nullptr: no value
     const char* help;      // one line of --help
-    ApplyOption apply;     // nullptr for --help itself
+    ApplyOption apply;     // nullptr for the options that end the parse (--help, --version)
+    CommandLine::Outcome endsWith = CommandLine::Outcome::Run; // what those return
 };
 
 bool ApplyFrames(const std::string& value, LaunchOptions& options, std::string& error) {
@@ -120,7 +121,8 @@ constexpr OptionRow Options[] = {
      [](const std::string&, LaunchOptions& o, std::string&) { return o.autoplay = true; }},
     {"--trace-hook", nullptr, nullptr, "add the hook position to the trace on every play update",
      [](const std::string&, LaunchOptions& o, std::string&) { return o.traceHook = true; }},
-    {"--help", "-h", nullptr, "print this summary", nullptr},
+    {"--version", nullptr, nullptr, "print the version", nullptr, CommandLine::Outcome::Version},
+    {"--help", "-h", nullptr, "print this summary", nullptr, CommandLine::Outcome::Help},
 };
 
 // Width of the option column of --help, its two leading spaces included.
@@ -189,7 +191,7 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
             }
         }
         if (row->apply == nullptr) {
-            return Outcome::Help;
+            return row->endsWith;
         }
         if (!row->apply(value, options, error)) {
             return Outcome::Error;

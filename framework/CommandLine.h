@@ -12,9 +12,10 @@ namespace Framework {
 class CommandLine {
 public:
     enum class Outcome {
-        Run,   // options parsed; start the game
-        Help,  // --help: print Usage() and end with 0
-        Error, // a bad option: print the one-line message and end with 2
+        Run,     // options parsed; start the game
+        Help,    // --help: print Usage() and end with 0
+        Version, // --version: print the program's name and version and end with 0
+        Error,   // a bad option: print the one-line message and end with 2
     };
 
     // Parses the arguments after the program name into `options` (which starts from its

@@ -4,10 +4,8 @@
 #include "framework/IniFile.h"
 #include "framework/Trace.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace Framework {
 
@@ -30,29 +28,28 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
     }
     char text[256];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    IniFile::WriteString(SettingsPath(app), section, key, text);
+    const SettingsLocation location = LocateSettings(app);
+    if (location.makeFolder) {
+        // The player's config folder is made on the first save; a failure shows in the write.
+        const auto slash = location.path.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            MakeFolders(location.path.substr(0, slash));
+        }
+    }
+    IniFile::WriteString(location.path, section, key, text);
     TraceEvent("save").Str("section", section).Str("key", key).Str("value", text);
 }
 
 } // namespace
 
-std::string SettingsPath(const Application& app) {
-    if (!app.options.settingsFile.empty()) {
-        return app.options.settingsFile;
-    }
+SettingsLocation LocateSettings(const Application& app) {
     std::string fileName(app.baseName, strnlen(app.baseName, sizeof app.baseName));
     fileName += ".ini";
-    char exe[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) {
-        return fileName; // no way to find the program: the working directory
-    }
-    std::string exePath(exe, static_cast<std::size_t>(length));
-    std::size_t slash = exePath.rfind('/');
-    if (slash == std::string::npos) {
-        return fileName;
-    }
-    return exePath.substr(0, slash) + "/" + fileName;
+    return ChooseSettingsLocation(FindSettingsPlaces(app.options.settingsFile), fileName);
+}
+
+std::string SettingsPath(const Application& app) {
+    return LocateSettings(app).path;
 }
 
 std::string SettingsPath() {

@@ -1,6 +1,8 @@
-// The settings file (Game.ini beside the program, or --settings FILE): read once at start-up,
-// single keys written back by the config screen and at the end of a run.
+// The settings file (where it lives: SettingsLocation.h): read once at start-up, single keys
+// written back by the config screen, Alt+Enter and at the end of a run.
 #pragma once
+
+#include "framework/SettingsLocation.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +11,10 @@ namespace Framework {
 
 class Application;
 
-// Path of the settings file: the --settings file when given, else "<exe dir>/Game.ini"
-// (baseName + ".ini"). Built anew on every call.
+// Where the settings file of `app` is (the rule of SettingsLocation.h for baseName + ".ini").
+// Worked out anew on every call.
+SettingsLocation LocateSettings(const Application& app);
+// The path of LocateSettings.
 std::string SettingsPath();
 // The same for a given application object (SettingsPath() uses Application::Instance()).
 std::string SettingsPath(const Application& app);

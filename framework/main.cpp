@@ -1,14 +1,15 @@
 // The game program: reads the automation options, starts the kit and runs the application. The
 // one file that assembles every layer: the kit, the autoplayer and the first scene.
-// Exit codes: 0 after an orderly end, 1 when a picture or sound of the Resource folder cannot be
-// loaded, -1 after a start-up failure, 2 for a bad command line or an automation file that
-// cannot be used (reported before any window opens).
+// Exit codes: 0 after an orderly end (and after --help or --version), 1 when a picture or sound
+// of the Resource folder cannot be loaded, -1 after a start-up failure, 2 for a bad command line
+// or an automation file that cannot be used (reported before any window opens).
 #include "framework/Application.h"
 #include "framework/Automation.h"
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
 #include "platform/Kit.h"
 #include "platform/SdlKit.h"
+#include "resource/Catalogue.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     switch (CommandLine::Parse(args, options, error)) {
     case CommandLine::Outcome::Help:
         std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+    case CommandLine::Outcome::Version:
+        std::printf("wadamoku %s\n", WADAMOKU_VERSION);
         return 0;
     case CommandLine::Outcome::Error:
         Platform::ReportError("%s (see --help)", error.c_str());
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
     kitOptions.clockStart = 10'000'000;
     static Platform::SdlKit kit(kitOptions);
     Platform::SetKit(&kit);
+    kit.SetWindowIcon(Resource::ResourceRoot() + "/icon.png");
     automation.Install(kit, options.hasSeed ? options.seed : Framework::Automation::ClockSeed());
 
     Framework::Application& app = Framework::Application::Instance();

@@ -315,5 +315,25 @@ int FakeKit::SaveScreenshot(const std::string& path) {
     Record("SaveScreenshot", {}, {}, path);
     return 0;
 }
+void FakeKit::SetWindowIcon(const std::string& path) {
+    Record("SetWindowIcon", {}, {}, path);
+}
+// The two queries are asked every pass and are not recorded, like the clock.
+bool FakeKit::IsWindowActive() {
+    return windowActive;
+}
+bool FakeKit::TakeFullScreenToggle() {
+    if (fullScreenToggles <= 0) {
+        return false;
+    }
+    --fullScreenToggles;
+    return true;
+}
+void FakeKit::SetFullScreen(bool on) {
+    Record("SetFullScreen", {on});
+}
+void FakeKit::PauseSound(bool paused) {
+    Record("PauseSound", {paused});
+}
 
 } // namespace Platform

@@ -49,6 +49,8 @@ public:
     int quitAfterPumps = -1;             // ProcessMessages reports "end" once it has been called this often (-1: never)
     std::set<std::string> existingFiles; // paths LoadDividedImage/LoadSound/LoadMusic accept
     bool anyFileExists = false;          // accept every path
+    bool windowActive = true;            // what IsWindowActive reports
+    int fullScreenToggles = 0;           // Alt+Enter presses not yet taken by TakeFullScreenToggle
     // Values GetRandom returns, front first, before it turns to the seeded generator. Taken as
     // they stand (not limited to the asked maximum) and recorded like generated draws.
     std::deque<int> randomScript;
@@ -126,6 +128,11 @@ public:
     void SeedRandom(std::uint64_t seed) override;
     void ShowMessageBox(const std::string& text, const std::string& caption) override;
     int SaveScreenshot(const std::string& path) override;
+    void SetWindowIcon(const std::string& path) override;
+    bool IsWindowActive() override;
+    bool TakeFullScreenToggle() override;
+    void SetFullScreen(bool on) override;
+    void PauseSound(bool paused) override;
 
 protected:
     std::int32_t ReadDeviceButtonBits() override;

@@ -72,6 +72,25 @@ public:
     virtual std::int32_t GetMilliseconds() = 0;
     virtual void Sleep(int milliseconds) = 0;
 
+    // ---- Desktop window ---------------------------------------------------------------------------
+    // A kit without a desktop window may keep these defaults.
+    //
+    // The window's icon: a picture file (PNG or BMP, with alpha or the colour key). Set before
+    // Init or while the window is open; a file that cannot be read leaves the system's icon.
+    virtual void SetWindowIcon(const std::string& /*path*/) {}
+    // True while the window is shown and has the input focus (not minimised, not hidden, not
+    // behind another program's window). Updated by ProcessMessages; true before the first event.
+    virtual bool IsWindowActive() { return true; }
+    // True once for each Alt+Enter the player pressed (seen by ProcessMessages) since the last
+    // call: the player asks to switch between the window and full screen.
+    virtual bool TakeFullScreenToggle() { return false; }
+    // Switches the open window to desktop full screen (true) or back to a window (false), the
+    // picture scaled as before; before Init the same as SetWindowed(!on).
+    virtual void SetFullScreen(bool on) { SetWindowed(!on); }
+    // Pauses (true) or resumes (false) every sound playing now and the music, each where it
+    // stands.
+    virtual void PauseSound(bool /*paused*/) {}
+
     // ---- Input ----------------------------------------------------------------------------------
     // Button bits of the keyboard together with pad 1 (see ButtonBit), after the input filter.
     std::int32_t GetButtonBits() {

@@ -110,6 +110,16 @@ std::string SdlKit::AudioDriverName() const {
     return state_->audioDriver;
 }
 
+bool SdlKit::HasWindowIcon() const {
+    return state_->window != nullptr && state_->iconShown;
+}
+
+bool SdlKit::IsFullScreen() const {
+    const State& s = *state_;
+    return s.window != nullptr &&
+           (SDL_GetWindowFlags(s.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 // ---- Configuration ------------------------------------------------------------------------------
 
 void SdlKit::SetWindowCaption(const std::string& caption) {
@@ -169,6 +179,7 @@ int SdlKit::Init() {
         Shutdown();
         return -1;
     }
+    s.OpenImages();
     s.OpenFont();
     s.OpenMixer();
     s.initialised = true;
@@ -245,8 +256,12 @@ bool SdlKit::State::OpenWindow() {
     return true;
 }
 
-void SdlKit::State::OpenFont() {
+void SdlKit::State::OpenImages() {
     IMG_Init(IMG_INIT_PNG);
+    ApplyWindowIcon();
+}
+
+void SdlKit::State::OpenFont() {
     if (TTF_Init() != 0) {
         return;
     }
@@ -350,6 +365,10 @@ int SdlKit::Shutdown() {
     }
     s.initialised = false;
     s.quitRequested = false;
+    s.focused = true;
+    s.minimised = false;
+    s.fullScreenToggles = 0;
+    s.iconShown = false;
     return 0;
 }
 
@@ -377,21 +396,28 @@ void SdlKit::Present() {
     if (!s.renderer || s.options.headless) {
         return; // headless: the off-screen surface is the picture
     }
-    SDL_Renderer* r = s.renderer.get();
     if (s.backBuffer) {
-        SDL_SetRenderTarget(r, nullptr);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_SetTextureBlendMode(s.backBuffer.get(), SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(s.backBuffer.get(), 255, 255, 255);
-        SDL_SetTextureAlphaMod(s.backBuffer.get(), 255);
-        SDL_RenderCopy(r, s.backBuffer.get(), nullptr, nullptr); // scaled by the logical size
-        SDL_RenderPresent(r);
-        SDL_SetRenderTarget(r, s.backBuffer.get());
+        s.PresentBackBuffer();
     } else {
-        SDL_RenderPresent(r);
+        SDL_RenderPresent(s.renderer.get());
     }
+}
+
+void SdlKit::State::PresentBackBuffer() {
+    if (!renderer || !backBuffer || options.headless) {
+        return;
+    }
+    SDL_Renderer* r = renderer.get();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetTextureBlendMode(backBuffer.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(backBuffer.get(), 255, 255, 255);
+    SDL_SetTextureAlphaMod(backBuffer.get(), 255);
+    SDL_RenderCopy(r, backBuffer.get(), nullptr, nullptr); // scaled by the logical size
+    SDL_RenderPresent(r);
+    SDL_SetRenderTarget(r, backBuffer.get());
 }
 
 void SdlKit::State::OpenController() {
@@ -425,6 +451,10 @@ int SdlKit::ProcessMessages() {
         case SDL_QUIT:
             s.quitRequested = true;
             break;
+        case SDL_WINDOWEVENT:
+        case SDL_KEYDOWN:
+            s.HandleWindowEvent(event);
+            break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_JOYDEVICEADDED:
             s.OpenController();
@@ -445,6 +475,89 @@ int SdlKit::ProcessMessages() {
         }
     }
     return s.quitRequested ? 1 : 0;
+}
+
+void SdlKit::State::HandleWindowEvent(const SDL_Event& event) {
+    if (!window) {
+        return;
+    }
+    if (event.type == SDL_KEYDOWN) {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        if (event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
+            (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) {
+            ++fullScreenToggles;
+        }
+        return;
+    }
+    if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window.get())) {
+        return;
+    }
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focused = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        focused = false;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        minimised = true;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+        minimised = false;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // While the game is halted nothing is presented; show the last picture again.
+        if (!focused || minimised) {
+            PresentBackBuffer();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlKit::IsWindowActive() {
+    const State& s = *state_;
+    return s.options.headless || !s.window || (s.focused && !s.minimised);
+}
+
+bool SdlKit::TakeFullScreenToggle() {
+    State& s = *state_;
+    if (s.fullScreenToggles <= 0) {
+        return false;
+    }
+    --s.fullScreenToggles;
+    return true;
+}
+
+void SdlKit::SetFullScreen(bool on) {
+    State& s = *state_;
+    s.windowed = !on;
+    if (s.window && SDL_SetWindowFullscreen(s.window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        s.Log("full screen %d: %s", on ? 1 : 0, SDL_GetError());
+    }
+}
+
+void SdlKit::SetWindowIcon(const std::string& path) {
+    state_->iconPath = path;
+    state_->ApplyWindowIcon();
+}
+
+void SdlKit::State::ApplyWindowIcon() {
+    iconShown = false;
+    if (!window || iconPath.empty()) {
+        return;
+    }
+    SdlPtr<SDL_Surface> icon(IMG_Load(iconPath.c_str()));
+    if (!icon) {
+        Log("window icon %s: %s", iconPath.c_str(), SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window.get(), icon.get()); // SDL keeps its own copy
+    iconShown = true;
 }
 
 // ---- Clock --------------------------------------------------------------------------------------

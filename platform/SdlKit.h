@@ -9,7 +9,11 @@
 // Headless mode (automation and tests) opens no window and no audio device: drawing goes to
 // an off-screen software surface of the screen mode's size, sound runs on SDL's dummy audio
 // driver, the millisecond counter is simulated and advances only by Sleep, device buttons
-// read as 0 and message boxes are written to stderr.
+// read as 0, the (absent) window is always active and message boxes are written to stderr.
+//
+// Game controllers and joysticks may come and go while the game runs: the first one attached
+// is used; when it is pulled out the next one (if any) takes over and its buttons read as
+// released.
 //
 // This header includes no SDL header, so the game may construct the kit without seeing SDL.
 #pragma once
@@ -48,6 +52,10 @@ public:
     std::string AudioDriverName() const;
     // How many plays of sound `handle` are sounding now (0 for an unknown handle).
     int SoundPlayCount(int handle);
+    // True while the open window shows the picture given to SetWindowIcon.
+    bool HasWindowIcon() const;
+    // True while the open window is in desktop full screen.
+    bool IsFullScreen() const;
 
     // ---- Kit ------------------------------------------------------------------------------------
     void SetWindowCaption(const std::string& caption) override;
@@ -104,6 +112,11 @@ public:
     void SeedRandom(std::uint64_t seed) override;
     void ShowMessageBox(const std::string& text, const std::string& caption) override;
     int SaveScreenshot(const std::string& path) override;
+    void SetWindowIcon(const std::string& path) override;
+    bool IsWindowActive() override;
+    bool TakeFullScreenToggle() override;
+    void SetFullScreen(bool on) override;
+    void PauseSound(bool paused) override;
 
 protected:
     std::int32_t ReadDeviceButtonBits() override;

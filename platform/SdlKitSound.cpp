@@ -152,6 +152,19 @@ void SdlKit::SetMusicVolume(int volume) {
     }
 }
 
+void SdlKit::PauseSound(bool paused) {
+    if (!state_->mixerOpen) {
+        return;
+    }
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
+}
+
 void SdlKit::SetMidiMode(int /*mode*/) {
     // No MIDI playback: the music is sampled audio.
 }

@@ -81,6 +81,8 @@ struct SdlKit::State {
     int positionY = 0;
     int adapter = 0;
 
+    std::string iconPath; // the window icon's picture file ("" for the system's)
+
     // ---- Life cycle ----
     bool initialised = false;
     Uint32 subsystems = 0; // SDL subsystems this kit initialised
@@ -115,6 +117,12 @@ struct SdlKit::State {
     std::vector<SdlSound> sounds;
     std::vector<SdlPtr<Mix_Music>> music;
 
+    // ---- Window state, from window events ----
+    bool focused = true;       // has the input focus (until told otherwise)
+    bool minimised = false;    // minimised or hidden
+    int fullScreenToggles = 0; // Alt+Enter presses not yet taken
+    bool iconShown = false;    // the window shows iconPath's picture
+
     // ---- Input ----
     SdlPtr<SDL_GameController> controller;
     SdlPtr<SDL_Joystick> joystick; // used only when no game controller is attached
@@ -132,8 +140,10 @@ struct SdlKit::State {
     // position on its display, an accelerated or software renderer scaled to the screen mode,
     // and a back-buffer texture where supported; the first controller. False (logged) on failure.
     bool OpenWindow();
-    // PNG saving and the text font (the option's path, else the first default font found);
-    // without a font the kit draws no text.
+    // PNG reading and saving, and the window's icon when one has been named.
+    void OpenImages();
+    // The text font (the option's path, else the first default font found); without a font
+    // the kit draws no text.
     void OpenFont();
     // The mixer on the real audio device, else (and always when headless) on SDL's dummy driver,
     // so that loading still checks every file; without either the game is silent.
@@ -167,6 +177,12 @@ struct SdlKit::State {
     SdlSound* Sound(int handle);
     void CloseAudio();
     void OpenController();
+    // Gives the window the picture of iconPath as its icon (when both exist).
+    void ApplyWindowIcon();
+    // Shows the back buffer in the window again (after an expose while the game is halted).
+    void PresentBackBuffer();
+    // Notes focus, minimising and Alt+Enter from one event.
+    void HandleWindowEvent(const SDL_Event& event);
 };
 
 } // namespace Platform

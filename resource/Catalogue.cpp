@@ -1,10 +1,9 @@
 #include "resource/Catalogue.h"
 
+#include "framework/InstallLayout.h"
+
 #include <algorithm>
-#include <climits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Resource {
 
@@ -96,23 +95,6 @@ namespace {
 
 std::string resourceRootOverride;
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Directory of the running program, or "" when the system does not tell.
-std::string ProgramDirectory() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) {
-        return {};
-    }
-    std::string path(buffer, static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 } // namespace
 
 const char* SoundName(const SoundEntry* entry) {
@@ -141,19 +123,30 @@ void ResetCatalogue() {
     }
 }
 
+std::string FindResourceRoot(const std::string& programDir) {
+    static const std::string local = "Resource";
+    if (Framework::IsDirectory(local)) {
+        return local;
+    }
+    if (programDir.empty()) {
+        return local;
+    }
+    const std::string beside = programDir + "/Resource";
+    if (Framework::IsDirectory(beside)) {
+        return beside;
+    }
+    const std::string installed = Framework::InstalledDataDirectory(programDir) + "/Resource";
+    if (Framework::IsDirectory(installed)) {
+        return installed;
+    }
+    return local;
+}
+
 std::string ResourceRoot() {
     if (!resourceRootOverride.empty()) {
         return resourceRootOverride;
     }
-    static const std::string local = "Resource";
-    if (IsDirectory(local)) {
-        return local;
-    }
-    const std::string programDir = ProgramDirectory();
-    if (!programDir.empty() && IsDirectory(programDir + "/Resource")) {
-        return programDir + "/Resource";
-    }
-    return local;
+    return FindResourceRoot(Framework::ProgramDirectory());
 }
 
 void SetResourceRoot(const std::string& root) {

@@ -126,10 +126,14 @@ const char* SoundName(const SoundEntry* entry);
 // Puts every image set and sound entry back to "not loaded" (tests and tools).
 void ResetCatalogue();
 
-// The folder that holds image/ and sound/: the one given to SetResourceRoot, else "Resource"
-// when the working directory has it, else "<directory of the program>/Resource" when that
-// exists (a desktop launcher starts the game elsewhere), else "Resource".
+// The folder that holds image/ and sound/: the one given to SetResourceRoot, else
+// FindResourceRoot for the running program.
 std::string ResourceRoot();
+// The first that exists of: "Resource" in the working directory; "<programDir>/Resource" (a
+// desktop launcher starts a portable game elsewhere); "<prefix>/share/games/wadamoku/Resource"
+// for a program installed as "<prefix>/games/wadamoku". "Resource" when none does (loading then
+// fails and says which file). programDir "" (unknown) skips the last two.
+std::string FindResourceRoot(const std::string& programDir);
 // Overrides the resource folder (tests, tools); an empty string restores the automatic choice.
 void SetResourceRoot(const std::string& root);
 // "<ResourceRoot()>/<folder>/<file>", e.g. ResourcePath("sound", "on03.wav").

@@ -4,12 +4,15 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
-    libbox2d-dev libmp3lame-dev fonts-vlgothic
+    libbox2d-dev libmp3lame-dev zlib1g-dev fonts-vlgothic
     libgtest-dev googletest
 )
-if [ "${1:-}" = "--test" ]; then
-    PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth)
-fi
+# Building the Debian package (scripts/package.sh) and checking it as installed.
+PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
+case "${1:-}" in
+--test) PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
+--package) PACKAGES+=("${PACKAGE_TOOLS[@]}") ;;
+esac
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -182,7 +182,8 @@ TEST_F(FrameworkFixture, LoadSettingsTracesEveryFieldItSets) {
                         "\"hardware\":true,\"unlimitedFrameRate\":false,\"waitVSync\":true,\"halfDraw\":false,"
                         "\"bgmOn\":true,\"seOn\":true,\"seVolume\":255,\"bgmVolume\":255,\"debugLog\":false,"
                         "\"debugInfo\":false,\"debugCheat\":false,\"maniacUnlocked\":false,\"saintUnlocked\":false,"
-                        "\"highScore\":0}");
+                        "\"highScore\":0,\"path\":" +
+                            Framework::JsonQuote(app.options.settingsFile) + "}");
 
     trace.clear();
     WriteSettings("[Draw]\nFpsControl=3\nHalfDraw=1\n[Sound]\nSeVolume=300\nBgmVolume=-5\n[Game]\nSaint=1\n"
@@ -190,7 +191,7 @@ TEST_F(FrameworkFixture, LoadSettingsTracesEveryFieldItSets) {
     ASSERT_EQ(app.LoadSettings(), 0);
     ASSERT_EQ(trace.size(), 1u);
     for (const char* field : {"\"unlimitedFrameRate\":true,\"waitVSync\":true,\"halfDraw\":true",
-                              "\"seVolume\":255,\"bgmVolume\":0", "\"saintUnlocked\":true,\"highScore\":1234}"}) {
+                              "\"seVolume\":255,\"bgmVolume\":0", "\"saintUnlocked\":true,\"highScore\":1234,"}) {
         EXPECT_NE(trace[0].find(field), std::string::npos) << field << " in " << trace[0];
     }
 }

@@ -1,6 +1,7 @@
 // The catalogue tables, the row loaders and the resource folder lookup.
 #include "ResourceFixture.h"
 
+#include "framework/InstallLayout.h"
 #include "resource/Catalogue.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,54 @@ TEST_F(ResourceRootTest, BesideTheProgramWhenTheWorkingDirectoryHasNone) {
     }
     EXPECT_EQ(Resource::ResourceRoot(), besideProgram_.string());
     EXPECT_EQ(Resource::ResourcePath("image", "star.bmp"), besideProgram_.string() + "/image/star.bmp");
+}
+
+// The search order over a tree laid out like an installation: <tree>/games holds the program,
+// <tree>/share/games/wadamoku/Resource the installed data; the working directory is <tree>/cwd.
+struct RootCase {
+    const char* name;
+    bool inWorkingDirectory;
+    bool besideProgram;
+    bool installed;
+    const char* expected; // relative to the tree, or "Resource" for the working directory's
+};
+
+constexpr RootCase kRootCases[] = {
+    {"every place: the working directory wins", true, true, true, "Resource"},
+    {"beside the program before the installed data", false, true, true, "games/Resource"},
+    {"installed data alone", false, false, true, "share/games/wadamoku/Resource"},
+    {"working directory over installed data", true, false, true, "Resource"},
+    {"none: the working directory's name, so the load fails naming it", false, false, false, "Resource"},
+};
+
+TEST_F(ResourceRootTest, SearchOrderIsWorkingDirectoryBesideTheProgramThenInstalledData) {
+    for (const RootCase& c : kRootCases) {
+        SCOPED_TRACE(c.name);
+        const auto tree = TempDir() / "tree";
+        std::filesystem::remove_all(tree);
+        std::filesystem::create_directories(tree / "cwd");
+        std::filesystem::create_directories(tree / "games");
+        if (c.inWorkingDirectory) {
+            std::filesystem::create_directories(tree / "cwd" / "Resource");
+        }
+        if (c.besideProgram) {
+            std::filesystem::create_directories(tree / "games" / "Resource");
+        }
+        if (c.installed) {
+            std::filesystem::create_directories(tree / "share" / "games" / "wadamoku" / "Resource");
+        }
+        ASSERT_EQ(::chdir((tree / "cwd").c_str()), 0);
+        const std::string expected =
+            std::string(c.expected) == "Resource" ? std::string("Resource") : (tree / c.expected).string();
+        EXPECT_EQ(Resource::FindResourceRoot((tree / "games").string()), expected);
+    }
+    EXPECT_EQ(Resource::FindResourceRoot(""), "Resource") << "an unknown program folder skips the others";
+}
+
+TEST(InstallLayout, InstalledDataSitsUnderTheSharedFolderOfThePrefix) {
+    EXPECT_EQ(Framework::InstalledDataDirectory("/usr/games"), "/usr/share/games/wadamoku");
+    EXPECT_EQ(Framework::InstalledDataDirectory("/opt/wadamoku/games/"), "/opt/wadamoku/share/games/wadamoku");
+    EXPECT_EQ(Framework::InstalledDataDirectory(""), "");
 }
 
 TEST_F(ResourceRootTest, OverrideWinsAndEmptyRestoresTheSearch) {

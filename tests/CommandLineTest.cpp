@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +98,21 @@ TEST(CommandLine, HelpAsksForTheSummary) {
     EXPECT_NE(std::string(CommandLine::Usage()).find("--screenshot N:FILE"), std::string::npos);
 }
 
+TEST(CommandLine, VersionAsksForTheVersionAndTheFirstOfHelpOrVersionWins) {
+    const std::vector<std::pair<std::vector<std::string>, CommandLine::Outcome>> cases = {
+        {{"--version"}, CommandLine::Outcome::Version},
+        {{"--headless", "--version", "--frames", "x"}, CommandLine::Outcome::Version},
+        {{"--version", "--help"}, CommandLine::Outcome::Version},
+        {{"--help", "--version"}, CommandLine::Outcome::Help},
+    };
+    for (const auto& [args, outcome] : cases) {
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(CommandLine::Parse(args, options, error), outcome) << ::testing::PrintToString(args);
+    }
+    EXPECT_NE(std::string(CommandLine::Usage()).find("--version"), std::string::npos);
+}
+
 struct BadCase {
     std::vector<std::string> args;
     const char* message; // a part of the expected message
@@ -108,6 +124,7 @@ TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
         {{"-x"}, "unknown option: -x"},
         {{"game.ini"}, "unknown option: game.ini"},
         {{"--headless=1"}, "--headless takes no value"},
+        {{"--version=2"}, "--version takes no value"},
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "-1"}, "--frames: not a frame count: -1"},
         {{"--frames", "12x"}, "not a frame count"},

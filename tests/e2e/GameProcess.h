@@ -112,7 +112,12 @@ protected:
     const std::filesystem::path& Dir() const { return dir_; }
 
     // Runs the game with `args` in Dir() and waits for it.
-    GameRun Run(const std::vector<std::string>& args) {
+    GameRun Run(const std::vector<std::string>& args) { return RunProgram(WADAMOKU_EXE, args, {}); }
+
+    // Runs `program` with `args` in Dir(), the environment changed by `env` ("NAME=value"
+    // sets a variable, "NAME" alone removes it), and waits for it.
+    GameRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
         const auto outPath = dir_ / "stdout.txt";
         const auto errPath = dir_ / "stderr.txt";
         const pid_t pid = fork();
@@ -121,8 +126,16 @@ protected:
                 !std::freopen(errPath.c_str(), "w", stderr)) {
                 _exit(126);
             }
+            for (const std::string& change : env) {
+                const std::size_t eq = change.find('=');
+                if (eq == std::string::npos) {
+                    unsetenv(change.c_str());
+                } else {
+                    setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
+                }
+            }
             std::vector<char*> argv;
-            std::string exe = WADAMOKU_EXE;
+            std::string exe = program;
             argv.push_back(exe.data());
             std::vector<std::string> copies = args;
             for (std::string& a : copies) {
@@ -135,7 +148,7 @@ protected:
         GameRun run;
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-            ADD_FAILURE() << "could not run " << WADAMOKU_EXE;
+            ADD_FAILURE() << "could not run " << program;
             run.exitCode = -1000;
             return run;
         }

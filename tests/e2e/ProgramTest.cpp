@@ -78,7 +78,13 @@ TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
     const GameRun replay = Run({"--headless", "--seed", "77", "--input", "rec.txt", "--trace", "second.jsonl",
                                 "--settings", "G2.ini", "--frames", "200"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
-    EXPECT_EQ(ReadText(Dir() / "first.jsonl"), ReadText(Dir() / "second.jsonl"));
+    // The same events, but for the settings file each run names.
+    std::string firstTrace = ReadText(Dir() / "first.jsonl");
+    const std::string firstPath = "\"path\":\"G1.ini\"";
+    const std::size_t at = firstTrace.find(firstPath);
+    ASSERT_NE(at, std::string::npos) << firstTrace;
+    firstTrace.replace(at, firstPath.size(), "\"path\":\"G2.ini\"");
+    EXPECT_EQ(firstTrace, ReadText(Dir() / "second.jsonl"));
 }
 
 // A Resource folder of links to the generated files, with one file left out or stored as the

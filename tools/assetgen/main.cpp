@@ -1,8 +1,11 @@
-// assetgen: writes every picture and sound of the game into <out>/image and <out>/sound.
+// assetgen: writes every picture and sound of the game into <out>/image and <out>/sound, and the
+// game's icon into <out>/icon.png.
 //
 //     assetgen <out-dir>                 everything
-//     assetgen <out-dir> --images-only   pictures only
+//     assetgen <out-dir> --images-only   pictures (and the icon) only
 //     assetgen <out-dir> --sounds-only   sounds only
+//     ... --icons <dir>                  also the desktop icons, <dir>/<N>x<N>/apps/wadamoku.png
+#include "images/Icon.h"
 #include "images/Images.h"
 #include "sounds/Sounds.h"
 
@@ -12,21 +15,29 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: assetgen <out-dir> [--images-only|--sounds-only]\n");
+        std::fprintf(stderr, "usage: assetgen <out-dir> [--images-only|--sounds-only] [--icons <dir>]\n");
         return 2;
     }
     std::filesystem::path out = argv[1];
+    std::filesystem::path icons;
     bool images = true;
     bool sounds = true;
-    if (argc > 2 && std::strcmp(argv[2], "--images-only") == 0) {
-        sounds = false;
-    } else if (argc > 2 && std::strcmp(argv[2], "--sounds-only") == 0) {
-        images = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--images-only") == 0) {
+            sounds = false;
+        } else if (std::strcmp(argv[i], "--sounds-only") == 0) {
+            images = false;
+        } else if (std::strcmp(argv[i], "--icons") == 0 && i + 1 < argc) {
+            icons = argv[++i];
+        } else {
+            std::fprintf(stderr, "assetgen: unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
     std::error_code ec;
     std::filesystem::create_directories(out / "image", ec);
     std::filesystem::create_directories(out / "sound", ec);
-    if (images && !assetgen::WriteImages(out / "image")) {
+    if (images && !(assetgen::WriteImages(out / "image") && assetgen::WriteIcons(out, icons))) {
         return 1;
     }
     if (sounds && !assetgen::WriteSounds(out / "sound")) {

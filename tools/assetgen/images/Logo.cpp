@@ -8,20 +8,40 @@
 
 namespace assetgen {
 
-Canvas PaintLogo() {
-    Canvas c(192, 256, kWhite);
+void PaintBadge(Canvas& c, double scale, double originX, double originY) {
+    // Logical coordinates: the logo's pixels; canvas pixel (x, y) shows the logical point below.
+    auto lx = [&](int x) { return (x + 0.5) / scale + originX; };
+    auto ly = [&](int y) { return (y + 0.5) / scale + originY; };
+    // The canvas pixels covering logical pixels [from, to).
+    auto xs = [&](double from, double to, auto&& body) {
+        const int x0 = std::max(0, static_cast<int>(std::floor((from - originX) * scale)));
+        const int x1 = std::min(c.Width(), static_cast<int>(std::ceil((to - originX) * scale)));
+        for (int x = x0; x < x1; ++x) {
+            body(x);
+        }
+    };
+    auto ys = [&](double from, double to, auto&& body) {
+        const int y0 = std::max(0, static_cast<int>(std::floor((from - originY) * scale)));
+        const int y1 = std::min(c.Height(), static_cast<int>(std::ceil((to - originY) * scale)));
+        for (int y = y0; y < y1; ++y) {
+            body(y);
+        }
+    };
+    auto circle = [&](double x, double y, double radius, Rgb colour) {
+        c.FillCircle((x - originX) * scale, (y - originY) * scale, radius * scale, colour);
+    };
     const double cx = 96, cy = 96, r = 78;
     const Rgb navy = Hex("#1a3a8a");
     const Rgb blue = Hex("#2f7ad8");
     const Rgb sky = Hex("#d8f0ff");
     const Rgb red = Hex("#e8402a");
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 192; ++x) {
-            double px = x + 0.5;
-            double py = y + 0.5;
+    ys(0, 200, [&](int y) {
+        xs(0, 192, [&](int x) {
+            double px = lx(x);
+            double py = ly(y);
             double d = std::hypot(px - cx, py - cy);
             if (d > r + 1) {
-                continue;
+                return;
             }
             Rgb out = sky;
             // A red sun low behind the fish.
@@ -48,9 +68,9 @@ Canvas PaintLogo() {
             if (d > r - 3.5 && d < r - 2) {
                 out = kWhite;
             }
-            c.Set(x, y, Mix(c.Get(x, y), out, std::clamp(r + 0.5 - d, 0.0, 1.0)));
-        }
-    }
+            c.Set(x, y, Mix(c.Get(x, y), out, std::clamp((r + 0.5 - d) * scale, 0.0, 1.0)));
+        });
+    });
     // The leaping fish: an arched body, tail down in the wave on the left, head up on the right.
     // Body coordinates: u along the spine towards the head, v across it towards the belly.
     const double angle = -0.62;
@@ -99,49 +119,58 @@ Canvas PaintLogo() {
     };
     const Rgb finRed = Hex("#c02818");
     const Rgb cream = Hex("#ffe8c8");
-    for (int y = 10; y < 180; ++y) {
-        for (int x = 10; x < 182; ++x) {
-            int k = part(x + 0.5, y + 0.5);
+    // The outline is one logical pixel wide, whatever the scale.
+    ys(10, 180, [&](int y) {
+        xs(10, 182, [&](int x) {
+            const double px = lx(x);
+            const double py = ly(y);
+            int k = part(px, py);
             if (k != 0) {
                 c.Set(x, y, k == 1 ? red : (k == 2 ? cream : (k == 3 ? finRed : navy)));
-            } else if (part(x + 1.5, y + 0.5) || part(x - 0.5, y + 0.5) || part(x + 0.5, y + 1.5) ||
-                       part(x + 0.5, y - 0.5)) {
+            } else if (part(px + 1, py) || part(px - 1, py) || part(px, py + 1) || part(px, py - 1)) {
                 c.Set(x, y, navy);
             }
-        }
-    }
+        });
+    });
     // Scales: small arcs over the red back.
-    for (int y = 10; y < 180; ++y) {
-        for (int x = 10; x < 182; ++x) {
+    ys(10, 180, [&](int y) {
+        xs(10, 182, [&](int x) {
             double u = 0;
             double v = 0;
-            toBody(x + 0.5, y + 0.5, u, v);
-            if (part(x + 0.5, y + 0.5) == 1 && u < 16 && u > -28) {
+            toBody(lx(x), ly(y), u, v);
+            if (part(lx(x), ly(y)) == 1 && u < 16 && u > -28) {
                 double row = std::floor((v + 20) / 4.0);
                 double cu = std::fmod(u + 40 + row * 2.5, 5.0);
                 if (std::fabs(cu - 2.5) < 0.5 && std::fmod(v + 20, 4.0) > 1.5) {
                     c.Set(x, y, Hex("#ff7858"));
                 }
             }
-        }
-    }
+        });
+    });
     // The eye, placed on the body.
     {
         double u = 27;
         double v = -3.5 + bendK * u * u;
         double ex = ox + u * std::cos(angle) - v * std::sin(angle);
         double ey = oy + u * std::sin(angle) + v * std::cos(angle);
-        c.FillCircle(ex, ey, 3.4, navy);
-        c.FillCircle(ex, ey, 2.3, kWhite);
-        c.FillCircle(ex + 0.6, ey + 0.3, 1.2, navy);
+        circle(ex, ey, 3.4, navy);
+        circle(ex, ey, 2.3, kWhite);
+        circle(ex + 0.6, ey + 0.3, 1.2, navy);
     }
     // Drops flung off the wave.
     const double drops[][3] = {{40, 96, 3.2},  {50, 84, 2.6},   {60, 78, 3.0},
                                {34, 108, 2.4}, {148, 110, 2.8}, {156, 100, 2.2}};
     for (const auto& d : drops) {
-        c.FillCircle(d[0], d[1], d[2] + 1, navy);
-        c.FillCircle(d[0], d[1], d[2], kWhite);
+        circle(d[0], d[1], d[2] + 1, navy);
+        circle(d[0], d[1], d[2], kWhite);
     }
+}
+
+Canvas PaintLogo() {
+    Canvas c(192, 256, kWhite);
+    PaintBadge(c, 1.0, 0.0, 0.0);
+    const Rgb navy = Hex("#1a3a8a");
+    const Rgb red = Hex("#e8402a");
     // Lettering under the badge.
     StrokeText text("WADAMOKU", 3.2, 1.5, 0.0);
     text.CentreOn(96, 214);

@@ -6,7 +6,11 @@
 
 namespace assetgen {
 
-Canvas PaintLogo();       // 192x256, 6x8 tiles of 32x32, opaque on white
+Canvas PaintLogo(); // 192x256, 6x8 tiles of 32x32, opaque on white
+// The logo's round badge (sky, wave, sun, the leaping fish, drops; no lettering) drawn onto `c`:
+// canvas pixel (x, y) shows the logo's point ((x + 0.5) / scale + originX, (y + 0.5) / scale +
+// originY). Scale 1 at origin (0, 0) gives the logo's own pixels.
+void PaintBadge(Canvas& c, double scale, double originX, double originY);
 Canvas PaintTitle1();     // 512x256, the game's name, additive on black
 Canvas PaintTitle2();     // 512x512, the moon over water, additive on black
 Canvas PaintTitle3();     // 512x128, a band of waves and reeds that tiles across
