@@ -239,7 +239,7 @@ Framework::SceneBase* GamePlay::Update() {
     }
 
     // Nothing is saved on the way out: neither the unlocks nor the high score of this run.
-    if (Platform::GetKit().IsEscapeHeld()) {
+    if (EscapePressed()) {
         return new (std::nothrow) StageSelect();
     }
     return this;

@@ -155,7 +155,7 @@ Framework::SceneBase* Logo::Update() {
         Game::FreezeBodiesOutsideWorldBox(*world);
     }
 
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = nullptr;
     }
     return next;
