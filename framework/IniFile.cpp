@@ -260,19 +260,18 @@ IniFile IniFile::Parse(std::string_view bytes) {
     IniFile file;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t newline = bytes.find('\n', start);
-        if (newline == std::string_view::npos) {
+        // "\r\n" (Windows), "\n" (Unix) and a lone "\r" (old Mac files) each end a line.
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             file.lines_.push_back({std::string(bytes.substr(start)), ""});
             break;
         }
-        std::size_t end = newline;
-        std::string ending = "\n";
-        if (end > start && bytes[end - 1] == '\r') {
-            --end;
-            ending = "\r\n";
+        std::size_t length = 1;
+        if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            length = 2;
         }
-        file.lines_.push_back({std::string(bytes.substr(start, end - start)), ending});
-        start = newline + 1;
+        file.lines_.push_back({std::string(bytes.substr(start, end - start)), std::string(bytes.substr(end, length))});
+        start = end + length;
     }
     return file;
 }

@@ -1,8 +1,9 @@
 // A line-preserving INI ("profile") file with the Windows profile rules.
 //
-// The file is kept as its lines, each with its own line ending ("\r\n", "\n", or none on the
-// last line), so that writing one key changes only that key's line (or inserts one line, or a
-// section at the end) and every other byte stays as it was, comments and unknown keys included.
+// The file is kept as its lines, each with its own line ending ("\r\n", "\n", a lone "\r" as in
+// old Mac files, or none on the last line), so that writing one key changes only that key's line
+// (or inserts one line, or a section at the end) and every other byte stays as it was, comments
+// and unknown keys included.
 //
 // Reading rules:
 //  - A section header is a line whose first non-blank character is '['; its name is the text up
@@ -66,7 +67,7 @@ public:
 
     struct Line {
         std::string text;   // without its line ending
-        std::string ending; // "\r\n", "\n" or "" (only the last line may have none)
+        std::string ending; // "\r\n", "\n", "\r" or "" (only the last line may have none)
     };
 
     IniFile() = default;

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -158,6 +159,10 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"header without bracket", "[Game\nA=6\n", "Game", "A", 6},
         {"text after header", "[Game] tail\nA=6\n", "Game", "A", 6},
         {"crlf", "[Game]\r\nA=8\r\n", "Game", "A", 8},
+        {"old Mac line ends", "[Game]\rHighScore=3\r", "Game", "HighScore", 3},
+        {"old Mac, second key", "[Game]\rA=1\rB=2\r", "Game", "B", 2},
+        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", kDefault},
+        {"mixed line ends", "[Other]\r\nA=1\n[Game]\rA=9\r\n", "Game", "A", 9},
         {"no final newline", "[Game]\nA=9", "Game", "A", 9},
         {"empty file", "", "Game", "A", kDefault},
     };
@@ -173,12 +178,14 @@ TEST(IniFileRead, LinesKeepTheirOwnEndings) {
     for (const std::string& bytes : cases) {
         EXPECT_EQ(IniFile::Parse(bytes).Serialize(), bytes);
     }
-    IniFile mixed = IniFile::Parse("a\r\nb\nc");
-    ASSERT_EQ(mixed.Lines().size(), 3u);
-    EXPECT_EQ(mixed.Lines()[0].text, "a");
-    EXPECT_EQ(mixed.Lines()[0].ending, "\r\n");
-    EXPECT_EQ(mixed.Lines()[1].ending, "\n");
-    EXPECT_EQ(mixed.Lines()[2].ending, "");
+    IniFile mixed = IniFile::Parse("a\r\nb\nc\rd\r\re");
+    ASSERT_EQ(mixed.Lines().size(), 6u);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"a", "\r\n"}, {"b", "\n"}, {"c", "\r"},
+                                                                       {"d", "\r"},   {"", "\r"},  {"e", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(mixed.Lines()[i].text, expected[i].first) << i;
+        EXPECT_EQ(mixed.Lines()[i].ending, expected[i].second) << i;
+    }
 }
 
 // ---- Writing in memory ----------------------------------------------------------------------
@@ -221,6 +228,10 @@ TEST(IniFileSet, ChangesOnlyTheOneKey) {
         {"crlf, replaced", "[Game]\r\nHighScore=1\r\n", "Game", "HighScore", "[Game]\r\nHighScore=1234\r\n"},
         {"crlf, no final newline", "[Game]\r\nManiac=1", "Game", "HighScore",
          "[Game]\r\nManiac=1\r\nHighScore=1234\r\n"},
+        {"old Mac, new key", "[Game]\rManiac=1\r", "Game", "HighScore", "[Game]\rManiac=1\rHighScore=1234\r"},
+        {"old Mac, replaced", "[Game]\rHighScore=3\r[Sound]\rBgm=1\r", "Game", "HighScore",
+         "[Game]\rHighScore=1234\r[Sound]\rBgm=1\r"},
+        {"old Mac, new section", "[Sound]\rBgm=1", "Game", "HighScore", "[Sound]\rBgm=1\r[Game]\rHighScore=1234\r"},
         {"everything else kept", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1\n# hand note\n\n",
          "Game", "HighScore", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1234\n# hand note\n\n"},
         {"blanks around names ignored", "[Game]\n", " Game ", " HighScore ", "[Game]\nHighScore=1234\n"},
