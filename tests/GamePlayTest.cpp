@@ -434,7 +434,7 @@ TEST_F(GamePlayTest, TheTallysFirstPressSkipsToTheEndWithoutSoundsAndTheSecondLe
     EXPECT_EQ(play.clearedCount, 1);
 }
 
-TEST_F(GamePlayTest, WithoutAPressTheTallyRowsComeInEvery32DrawnFramesWithTheirSounds) {
+TEST_F(GamePlayTest, WithoutAPressTheTallyRowsComeInAfter32DrawnFramesThenEvery31WithTheirSounds) {
     GamePlay play(0, 0);
     PassCard(play);
     EndLevel(play, true);
