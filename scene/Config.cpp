@@ -128,7 +128,7 @@ Framework::SceneBase* Config::Update() {
     }
 
     // Escape leaves without storing anything, also during the fade-out.
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = new (std::nothrow) Title();
     }
     return next;

@@ -57,7 +57,7 @@ Framework::SceneBase* Credit::Update() {
     if (Pressed(Framework::Button1)) {
         return new (std::nothrow) Title();
     }
-    if (Platform::GetKit().IsEscapeHeld()) {
+    if (EscapePressed()) {
         return new (std::nothrow) StageSelect();
     }
     return this;

@@ -57,7 +57,7 @@ Framework::SceneBase* LoadResource::Update() {
             return new (std::nothrow) Scene::Logo();
         }
     }
-    if (Platform::GetKit().IsEscapeHeld()) {
+    if (EscapePressed()) {
         return nullptr;
     }
     return this;

@@ -106,7 +106,7 @@ Framework::SceneBase* StageSelect::Update() {
     }
 
     // Escape works during the curtain too, and leaves the music as it is.
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = new (std::nothrow) Title();
     }
     return next;

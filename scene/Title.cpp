@@ -95,7 +95,7 @@ Framework::SceneBase* Title::Update() {
         next = new (std::nothrow) Logo();
     }
 
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = nullptr;
     }
     return next;
