@@ -4,6 +4,7 @@
 #include "framework/Trace.h"
 #include "platform/Kit.h"
 
+#include <algorithm>
 #include <new>
 
 namespace Framework {
@@ -148,7 +149,16 @@ bool Application::IsFrameDue() {
         return false;
     }
     FrameTimer& timer = *frameTimer;
+    const bool firstReading = !clockStarted_;
     const std::int64_t now = Now();
+    if (firstReading) {
+        // The timer's start values (0) stand for a moment long before the first reading, as
+        // they do for a clock that counts from system start: the first frame is due at once and
+        // closes the first one-second window (fps reads 1), whatever the clock starts at. SDL's
+        // counter starts near 0, which would otherwise leave fps at 0 for the first second.
+        timer.lastFrame = std::min(timer.lastFrame, now - timer.intervalMs);
+        timer.windowStart = std::min(timer.windowStart, now - 1000);
+    }
     if (!unlimitedFrameRate) {
         if (now < timer.lastFrame + timer.intervalMs) {
             return false;

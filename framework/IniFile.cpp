@@ -1,7 +1,9 @@
 #include "framework/IniFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -121,6 +123,28 @@ std::string ResolveLink(const std::string& path) {
     std::string result(resolved);
     std::free(resolved);
     return result;
+}
+
+// The pid of a temporary file name's tail "<pid>.<n>" as CreateTemp writes it (both decimal,
+// no sign, no other character), or nothing when the tail is not of that form.
+std::optional<long> OurTempPid(std::string_view tail) {
+    const std::size_t dot = tail.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == tail.size() || dot > 9) {
+        return std::nullopt;
+    }
+    long pid = 0;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (i == dot) {
+            continue;
+        }
+        if (tail[i] < '0' || tail[i] > '9') {
+            return std::nullopt;
+        }
+        if (i < dot) {
+            pid = pid * 10 + (tail[i] - '0');
+        }
+    }
+    return pid > 0 ? std::optional<long>(pid) : std::nullopt;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -249,6 +273,62 @@ void IniFile::FileOps::Remove(const std::string& path) {
     ::unlink(path.c_str());
 }
 
+void IniFile::FileOps::RemoveStaleTemps(const std::string& target) {
+    const std::string dir = DirectoryOf(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp.";
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::optional<long> pid = OurTempPid(name.substr(prefix.size()));
+        // A save of another running copy of the game may be using its file right now.
+        if (pid && (*pid == ::getpid() || (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH))) {
+            stale.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) {
+        ::unlink((dir + "/" + name).c_str());
+    }
+}
+
+int IniFile::FileOps::OpenInPlace(const std::string& target) {
+    // No O_CREAT and no O_TRUNC: only an existing file is rewritten, and its old content stays
+    // until the new bytes go over it. O_NONBLOCK keeps a FIFO from holding the game up.
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Back to ordinary blocking writes for the regular file.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+bool IniFile::FileOps::Resize(int fd, std::size_t size) {
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 IniFile::FileOps& IniFile::FileOps::Default() {
     static FileOps ops;
     return ops;
@@ -260,19 +340,18 @@ IniFile IniFile::Parse(std::string_view bytes) {
     IniFile file;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t newline = bytes.find('\n', start);
-        if (newline == std::string_view::npos) {
+        // "\r\n" (Windows), "\n" (Unix) and a lone "\r" (old Mac files) each end a line.
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             file.lines_.push_back({std::string(bytes.substr(start)), ""});
             break;
         }
-        std::size_t end = newline;
-        std::string ending = "\n";
-        if (end > start && bytes[end - 1] == '\r') {
-            --end;
-            ending = "\r\n";
+        std::size_t length = 1;
+        if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            length = 2;
         }
-        file.lines_.push_back({std::string(bytes.substr(start, end - start)), ending});
-        start = newline + 1;
+        file.lines_.push_back({std::string(bytes.substr(start, end - start)), std::string(bytes.substr(end, length))});
+        start = end + length;
     }
     return file;
 }
@@ -305,7 +384,7 @@ bool IniFile::Save(const std::string& path, FileOps& ops) const {
     std::string temp;
     int fd = ops.CreateTemp(path, &temp);
     if (fd < 0) {
-        return false;
+        return SaveInPlace(path, data, ops);
     }
     bool written = ops.WriteAll(fd, data) && ops.Sync(fd);
     bool closed = ops.Close(fd);
@@ -319,7 +398,27 @@ bool IniFile::Save(const std::string& path, FileOps& ops) const {
     }
     // The new content is in place; a failed directory sync only means it may not survive a
     // power loss, which the caller hears about as a failure.
-    return ops.SyncDirectory(DirectoryOf(path));
+    if (!ops.SyncDirectory(DirectoryOf(path))) {
+        return false;
+    }
+    ops.RemoveStaleTemps(path);
+    return true;
+}
+
+bool IniFile::SaveInPlace(const std::string& path, std::string_view data, FileOps& ops) {
+    const int fd = ops.OpenInPlace(path);
+    if (fd < 0) {
+        return false;
+    }
+    // The new bytes go over the old ones first and only then is the file cut to their length, so
+    // that an interrupted save never leaves it empty.
+    const bool written = ops.WriteAll(fd, data) && ops.Resize(fd, data.size()) && ops.Sync(fd);
+    const bool closed = ops.Close(fd);
+    if (!written || !closed) {
+        return false;
+    }
+    ops.RemoveStaleTemps(path);
+    return true;
 }
 
 // ---- Lookup ---------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // A line-preserving INI ("profile") file with the Windows profile rules.
 //
-// The file is kept as its lines, each with its own line ending ("\r\n", "\n", or none on the
-// last line), so that writing one key changes only that key's line (or inserts one line, or a
-// section at the end) and every other byte stays as it was, comments and unknown keys included.
+// The file is kept as its lines, each with its own line ending ("\r\n", "\n", a lone "\r" as in
+// old Mac files, or none on the last line), so that writing one key changes only that key's line
+// (or inserts one line, or a section at the end) and every other byte stays as it was, comments
+// and unknown keys included.
 //
 // Reading rules:
 //  - A section header is a line whose first non-blank character is '['; its name is the text up
@@ -20,7 +21,13 @@
 // Saving is crash-safe: the new content goes to a temporary file in the same directory, which is
 // flushed to disk, renamed over the old file, and then the directory is synced. A crash at any
 // point leaves either exactly the old or exactly the new file (plus, after a crash, possibly a
-// stray temporary file "<name>.tmp.<pid>.<n>" beside it).
+// stray temporary file "<name>.tmp.<pid>.<n>" beside it, which the next successful save
+// removes).
+//
+// Where no temporary file can be made (a folder the player may not write to, holding a settings
+// file they may), the existing file is rewritten in place instead and flushed to disk: the same
+// file, so its owner, permissions and hard links stay. That path is not crash-safe (a crash in
+// the middle can leave a mix of old and new lines), but it is the only way such a file changes.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +66,19 @@ public:
         virtual bool SyncDirectory(const std::string& dir);
         // Clean-up of a temporary file after a failed step.
         virtual void Remove(const std::string& path);
+        // After a successful save: removes the temporary files of `target` that saves killed
+        // before their rename left behind: "<target>.tmp.<pid>.<n>" (decimal pid and n), of this
+        // process or of a process that no longer runs. Nothing else is touched; failures are
+        // ignored.
+        virtual void RemoveStaleTemps(const std::string& target);
+
+        // The in-place save, used when CreateTemp fails; then WriteAll, Resize, Sync and Close
+        // run on the descriptor returned here.
+        // Opens the existing regular file `target` for writing, without creating or truncating
+        // it and without blocking; the descriptor or -1 (also for anything but a regular file).
+        virtual int OpenInPlace(const std::string& target);
+        // Cuts the file to `size` bytes (after the new content has been written over the old).
+        virtual bool Resize(int fd, std::size_t size);
 
         // The shared POSIX implementation.
         static FileOps& Default();
@@ -66,7 +86,7 @@ public:
 
     struct Line {
         std::string text;   // without its line ending
-        std::string ending; // "\r\n", "\n" or "" (only the last line may have none)
+        std::string ending; // "\r\n", "\n", "\r" or "" (only the last line may have none)
     };
 
     IniFile() = default;
@@ -78,8 +98,9 @@ public:
     // Replaces the content with the file at `path`. A missing file gives an empty file and true;
     // any other read failure gives an empty file and false.
     bool Load(const std::string& path, FileOps& ops = FileOps::Default());
-    // Crash-safe save (see above). False when any step fails; unless the failure came after the
-    // rename, the old file is then untouched and the temporary file removed.
+    // Crash-safe save (see above), or the in-place save when no temporary file can be made.
+    // False when any step fails; unless the failure came after the rename, the old file is then
+    // untouched and the temporary file removed. Stale temporary files go after a success.
     bool Save(const std::string& path, FileOps& ops = FileOps::Default()) const;
 
     // The value of `key` in `section` (quotes stripped), or nothing when there is no such key.
@@ -113,6 +134,9 @@ public:
                             std::string_view value, FileOps& ops = FileOps::Default());
 
 private:
+    // The fallback of Save: `data` written over the existing file at `path`. False when any step
+    // fails.
+    static bool SaveInPlace(const std::string& path, std::string_view data, FileOps& ops);
     // Index of the first header line of `section`, or npos.
     std::size_t FindSection(std::string_view section) const;
     // Index of the first key line of `key` in the section starting at header `sectionLine`.

@@ -29,6 +29,11 @@ void InputControl::Refresh() {
 
 void InputControl::Update(std::int32_t bits) {
     raw = bits;
+    const bool escape = (bits & Platform::BitEscape) != 0;
+    if (escape && !escapeDown) {
+        escapePresses += 1;
+    }
+    escapeDown = escape;
     for (int i = 0; i < ButtonCount; ++i) {
         ButtonState& b = buttons[i];
         const bool now = (bits & RecordBits[i]) != 0;

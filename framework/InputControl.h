@@ -1,4 +1,5 @@
-// This frame's button state: twelve records built from the kit's button bits once per frame.
+// This frame's button state: twelve records built from the kit's button bits once per frame,
+// and the Escape key (bit 12), which has no record but whose presses are counted.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +44,15 @@ public:
 
     // Sets raw to 0, asks the kit for the button bits, stores them in raw and updates the records.
     void Refresh();
-    // Updates the twelve records from the given kit bits (what Refresh does after reading the kit).
+    // Updates the twelve records and the Escape state from the given kit bits (what Refresh does
+    // after reading the kit).
     void Update(std::int32_t bits);
 
     std::int32_t raw = 0;
     ButtonState buttons[ButtonCount] = {};
+    // Escape has no record; the frame keeps it here for the screens (see SceneBase::EscapePressed).
+    bool escapeDown = false;         // Escape is down in this frame
+    std::uint32_t escapePresses = 0; // times Escape went down since start (wraps; compared only for change)
 };
 
 } // namespace Framework

@@ -4,6 +4,18 @@
 
 namespace Framework {
 
+SceneBase::SceneBase() {
+    const Application& app = Application::Instance();
+    if (app.input) {
+        escapePressesAtStart_ = app.input->escapePresses;
+    }
+}
+
+bool SceneBase::EscapePressed() const {
+    const Application& app = Application::Instance();
+    return app.input && app.input->escapeDown && app.input->escapePresses != escapePressesAtStart_;
+}
+
 SceneBase* SceneBase::RunFrame() {
     Application& app = Application::Instance();
     if (app.input) {

@@ -10,7 +10,9 @@ namespace Framework {
 
 class SceneBase {
 public:
-    SceneBase() = default;
+    // Notes how many Escape presses the application's input state has counted so far, so that
+    // a press still held from the screen before does not count here.
+    SceneBase();
     SceneBase(const SceneBase&) = delete;
     SceneBase& operator=(const SceneBase&) = delete;
     virtual ~SceneBase() = default;
@@ -29,6 +31,17 @@ public:
     std::int32_t frame = 0; // frames run by this scene; 0 during the first Update and Draw
     std::int32_t fade = 0;  // fade level or phase timer, as each scene uses it
     bool closing = false;   // the scene has decided to leave and is fading out
+
+protected:
+    // The one Escape rule of every screen: true while Escape is down in this frame with a press
+    // that began after this scene was created. A press that made the screen before leave (held
+    // through the update that created this one) is not seen again, however long it is held, so
+    // one press leaves exactly one screen; the next press leaves the next. False without an
+    // input state.
+    bool EscapePressed() const;
+
+private:
+    std::uint32_t escapePressesAtStart_ = 0;
 };
 
 // A new scene `T(args...)` for a hand-over, or nullptr when memory runs out while making it,

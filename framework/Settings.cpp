@@ -19,8 +19,9 @@ std::int32_t Clamp255(std::int32_t value) {
     return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 
-// Writes one key of the settings file as "%d" and records the write in the trace. A failed
-// write (read-only directory, full disk) is not reported: the caller keeps the value in memory.
+// Writes one key of the settings file as "%d" and records the write, with whether it reached
+// the file, in the trace. A failed write (nothing writable, full disk) is not reported to the
+// player: the caller keeps the value in memory.
 void WriteKey(const char* section, const char* key, std::int32_t value) {
     Application& app = Application::Instance();
     if (!app.useSettingsFile) {
@@ -36,8 +37,8 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
             MakeFolders(location.path.substr(0, slash));
         }
     }
-    IniFile::WriteString(location.path, section, key, text);
-    TraceEvent("save").Str("section", section).Str("key", key).Str("value", text);
+    const bool ok = IniFile::WriteString(location.path, section, key, text);
+    TraceEvent("save").Str("section", section).Str("key", key).Str("value", text).Bool("ok", ok);
 }
 
 } // namespace

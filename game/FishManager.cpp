@@ -164,6 +164,10 @@ std::int32_t FishManager::Land(FishingRod* rod) {
     return gained;
 }
 
+std::int32_t FishManager::NextChainMultiplier() const {
+    return std::clamp(combo + 1, 0, MaxCombo) + 1;
+}
+
 std::int32_t FishManager::PickTarget() const {
     std::int32_t lowest = NoPoints;
     std::int32_t lowestType = -1;

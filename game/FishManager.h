@@ -52,6 +52,10 @@ public:
     // The cheapest type of which two fish still swim; failing that the cheapest type left;
     // type 0 when no fish is active. Ties go to the first fish in array order.
     std::int32_t PickTarget() const;
+    // The multiplier the next catch of the target type scores while the chain runs, 2..8: the
+    // counter one step on, capped as Land caps it. What the hooked fish's popup and the target
+    // marker show.
+    std::int32_t NextChainMultiplier() const;
     // Time bonus of a level: trunc(levelScore x 0.001 x whole seconds left). No bonus for a
     // negative time.
     static std::int32_t ComputeTimeBonus(std::int32_t levelScore, std::int32_t timeLeftFrames);

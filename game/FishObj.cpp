@@ -245,7 +245,7 @@ void FishObj::DrawHooked() {
     const FishType& row = FishTypeTable[type];
     Resource::DrawFontText(qx, qy + 64, 5, 0, 1.0, "%s", row.shortName);
     if (manager != nullptr && manager->chainActive && type == manager->targetType) {
-        Resource::DrawFontText(qx + 20, qy + 74, 5, 0, 1.0, "+%3d x%d", row.points, manager->combo + 2);
+        Resource::DrawFontText(qx + 20, qy + 74, 5, 0, 1.0, "+%3d x%d", row.points, manager->NextChainMultiplier());
     } else {
         Resource::DrawFontText(qx + 20, qy + 74, 5, 0, 1.0, "+%3d", row.points);
     }
@@ -255,7 +255,8 @@ void FishObj::DrawMarker() {
     if (manager == nullptr || type != manager->targetType || (age / 32) % 2 == 0) {
         return;
     }
-    const std::int32_t m = manager->chainActive ? std::clamp(manager->combo + 1, 0, 9) : 0;
+    // Frame 0 is the plain target mark; frames 1..7 read "x2" .. "x8".
+    const std::int32_t m = manager->chainActive ? manager->NextChainMultiplier() - 1 : 0;
     std::int32_t mx = 0;
     std::int32_t my = 0;
     if (hook != nullptr) {

@@ -6,20 +6,17 @@
 #include "platform/SdlKit.h"
 
 #include "platform/BmpCheck.h"
+#include "platform/FileBytes.h"
 #include "platform/SdlKitState.h"
 
 #include <SDL_image.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace Platform {
 
 namespace {
-
-constexpr std::size_t kMaxImageFileBytes = 256u << 20;
 
 bool ValidGrid(int total, int columns, int rows, int width, int height, const int* handles) {
     if (handles == nullptr || columns < 1 || rows < 1 || width < 1 || height < 1) {
@@ -84,17 +81,9 @@ int SdlKit::LoadDividedImage(const std::string& path, int total, int columns, in
     if (!ValidGrid(total, columns, rows, width, height, handles)) {
         return -1;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return -1;
-    }
     std::vector<unsigned char> bytes;
-    char chunk[65536];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-        if (bytes.size() > kMaxImageFileBytes) {
-            return -1;
-        }
+    if (!ReadRegularFile(path, kMaxImageFileBytes, bytes)) {
+        return -1;
     }
     SdlPtr<SDL_Surface> pixels = Decode(bytes.data(), bytes.size(), true);
     if (!pixels) {

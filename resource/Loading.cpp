@@ -1,42 +1,14 @@
 // The loaders of the catalogue: image sets (.bmp, or the complemented .img variant) and sounds.
 #include "framework/Application.h"
 #include "framework/Trace.h"
+#include "platform/FileBytes.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
 
-#include <cstdio>
-#include <memory>
 #include <utility>
 #include <vector>
 
 namespace Resource {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole file as bytes. False when it cannot be opened or a read fails (a directory, an I/O
-// error); `bytes` is then unspecified.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return false;
-    }
-    bytes.clear();
-    unsigned char chunk[16384];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            break;
-        }
-    }
-    return std::ferror(file.get()) == 0;
-}
-
-} // namespace
 
 bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, int frameWidth, int frameHeight) {
     if (frames == nullptr || name == nullptr || columns <= 0 || rows <= 0 ||
@@ -62,8 +34,9 @@ bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, i
         return accept();
     }
 
+    // The same limits as the kit's own picture reading: a regular file within the size cap.
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(imgPath, bytes)) {
+    if (!Platform::ReadRegularFile(imgPath, Platform::kMaxImageFileBytes, bytes)) {
         return false;
     }
     return CreateImageSetFromImg(frames, std::move(bytes), columns, rows, frameWidth, frameHeight);

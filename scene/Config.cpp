@@ -119,7 +119,7 @@ Framework::SceneBase* Config::Update() {
     }
 
     // Escape leaves without storing anything, also during the fade-out.
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = Framework::MakeScene<Title>();
     }
     return next;

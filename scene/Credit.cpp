@@ -51,7 +51,7 @@ Framework::SceneBase* Credit::Update() {
     if (Framework::Pressed(Framework::Button1)) {
         return Framework::MakeScene<Title>();
     }
-    if (Platform::GetKit().IsEscapeHeld()) {
+    if (EscapePressed()) {
         return Framework::MakeScene<StageSelect>();
     }
     return this;

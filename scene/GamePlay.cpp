@@ -119,7 +119,6 @@ void GamePlay::EndLevel() {
         state = PlayCleared;
     }
     player->timeBonus = Game::FishManager::ComputeTimeBonus(player->levelScore, timeLeft);
-    newHighScore = lastLevel && RunTotal() > Framework::Application::Instance().highScore;
 
     Framework::TraceEvent("level")
         .Int("grade", grade)
@@ -128,27 +127,41 @@ void GamePlay::EndLevel() {
         .Int("levelScore", player->levelScore)
         .Int("timeBonus", player->timeBonus)
         .Int("total", RunTotal());
+
+    if (lastLevel) {
+        // The run's total is final from here on (the disabled angler lands nothing), and the
+        // results may already say "NEW RECORD!": the record is kept whichever way the player
+        // leaves them.
+        SaveRunRecord(cleared);
+    }
+}
+
+void GamePlay::SaveRunRecord(bool cleared) {
+    const Framework::Application& app = Framework::Application::Instance();
+    const std::int32_t finalScore = RunTotal();
+    // Two cleared levels of three qualify, this last one included (clearedCount counts it only
+    // once its tally is closed); each flag is written only while still unset.
+    const std::int32_t clearedInRun = clearedCount + (cleared ? 1 : 0);
+    newLevels = false;
+    if (clearedInRun >= 2) {
+        if (grade >= GradeHard && !app.maniacUnlocked) {
+            Framework::UnlockManiac();
+            newLevels = true;
+        }
+        if (grade >= GradeManiac && !app.saintUnlocked) {
+            Framework::UnlockSaint();
+            newLevels = true;
+        }
+    }
+    newHighScore = finalScore > app.highScore;
+    if (newHighScore) {
+        Framework::SaveHighScore(finalScore);
+    }
 }
 
 Framework::SceneBase* GamePlay::HandOver() {
-    const Framework::Application& app = Framework::Application::Instance();
     const std::int32_t finalScore = RunTotal();
     if (lastLevel) {
-        // Two cleared levels of three qualify; each flag is written only while still unset.
-        bool newLevels = false;
-        if (clearedCount >= 2) {
-            if (grade >= GradeHard && !app.maniacUnlocked) {
-                Framework::UnlockManiac();
-                newLevels = true;
-            }
-            if (grade >= GradeManiac && !app.saintUnlocked) {
-                Framework::UnlockSaint();
-                newLevels = true;
-            }
-        }
-        if (newHighScore) {
-            Framework::SaveHighScore(finalScore);
-        }
         return Framework::MakeScene<Credit>(finalScore, newHighScore, newLevels);
     }
     // A failed level still leads on; only the grade's last level ends the run.
@@ -196,8 +209,9 @@ Framework::SceneBase* GamePlay::Update() {
         break;
     }
 
-    // Nothing is saved on the way out: neither the unlocks nor the high score of this run.
-    if (Platform::GetKit().IsEscapeHeld()) {
+    // Leaving saves nothing of its own: a run left before its last level ends keeps no record,
+    // and a finished run's record was written when the level ended.
+    if (EscapePressed()) {
         return Framework::MakeScene<StageSelect>();
     }
     return this;

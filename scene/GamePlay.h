@@ -1,7 +1,9 @@
 // One level of play: the title card, a three-minute clock while the angler fishes, the level's
 // end when every fish is landed or the clock runs out, the result, and the hand-over to the next
 // level of the grade or, after its third level, to the ending roll. Escape leaves for the stage
-// select at any time and saves nothing.
+// select at any time. A run's record (the high score and the unlocked grades) is written once,
+// when its third level ends: Escape on that level's results keeps it, and Escape before then
+// writes nothing.
 //
 // The scene owns the level's fish and the angler (with rod, line and effects). Its `fade` is
 // the phase counter; `closing` is unused.
@@ -66,6 +68,7 @@ public:
     std::int32_t level = 0;
     bool lastLevel = false;              // the grade's third level: the run ends after it
     bool newHighScore = false;           // set at the last level's end when the run's total beats highScore
+    bool newLevels = false;              // set at the last level's end when the run unlocked a grade
     std::int32_t timeLeft = LevelFrames; // frames
     bool alarmGiven = false;
     std::int32_t clearedCount = 0; // levels of this run in which every fish was landed
@@ -85,10 +88,14 @@ private:
     void UpdateRunning();
     void UpdateCleared(const Framework::ButtonState& button1);
     void UpdateTimeUp(const Framework::ButtonState& button1);
-    // The level's end: music off, angler off, result phase, time bonus, trace.
+    // The level's end: music off, angler off, result phase, time bonus, trace; after the grade's
+    // last level also the run's record (SaveRunRecord).
     void EndLevel();
-    // The next scene after the closing bars: the next level, or the ending roll (with the
-    // unlocks and the high score written) after the grade's last level.
+    // Writes the finished run's unlocks and high score and sets newLevels and newHighScore.
+    // `cleared`: the last level was cleared (it counts towards the unlocks).
+    void SaveRunRecord(bool cleared);
+    // The next scene after the closing bars: the next level, or the ending roll after the
+    // grade's last level (its record already written by EndLevel).
     Framework::SceneBase* HandOver();
     void DrawSky();
     void DrawHeadUp();

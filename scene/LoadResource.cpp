@@ -55,7 +55,7 @@ Framework::SceneBase* LoadResource::Update() {
             return Framework::MakeScene<Logo>();
         }
     }
-    if (Platform::GetKit().IsEscapeHeld()) {
+    if (EscapePressed()) {
         return nullptr;
     }
     return this;

@@ -10,6 +10,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Scene {
 
@@ -26,11 +27,14 @@ int Pixels(float metres) {
     return Game::MetresToPixels(metres);
 }
 
-b2Body* CreateBody(b2World& world, const b2Vec2& position, float density) {
+// `awake` false: the body starts asleep and stays exactly where it is until something that
+// moves touches it.
+b2Body* CreateBody(b2World& world, const b2Vec2& position, float density, bool awake = true) {
     b2BodyDef def;
     def.position = position;
     // A density of 0 makes the body immovable.
     def.type = density == 0.0f ? b2_staticBody : b2_dynamicBody;
+    def.awake = awake;
     return world.CreateBody(&def);
 }
 
@@ -44,11 +48,20 @@ void AddShape(b2Body* body, const b2Shape& shape, float friction, float restitut
     body->ResetMassData();
 }
 
+// How much smaller a box's polygon is made than the box it stands for. Box2D keeps a skin of
+// b2_polygonRadius around every polygon and collides the skins: boxes set edge to edge would
+// overlap by two skins, more than the overlap it tolerates (b2_linearSlop), and push each other
+// apart. Less a quarter of that slop, two touching boxes overlap by half of it: in contact from
+// the first step (so a blow passes through a pile as through a settled one), yet never pushed.
+constexpr float BoxShrink = b2_polygonRadius - 0.25f * b2_linearSlop;
+
+// A box whose outer edge, skin included, lies (to within BoxShrink's margin) at the given half
+// sizes.
 b2Body* CreateBox(b2World& world, const b2Vec2& position, float halfWidth, float halfHeight, float friction,
-                  float restitution, float density) {
-    b2Body* body = CreateBody(world, position, density);
+                  float restitution, float density, bool awake = true) {
+    b2Body* body = CreateBody(world, position, density, awake);
     b2PolygonShape box;
-    box.SetAsBox(halfWidth, halfHeight);
+    box.SetAsBox(std::max(halfWidth - BoxShrink, b2_linearSlop), std::max(halfHeight - BoxShrink, b2_linearSlop));
     AddShape(body, box, friction, restitution, density);
     return body;
 }
@@ -114,6 +127,12 @@ Logo::Logo() {
     const int r10 = Random(255);
     const float tileDensity = r10 != 0 ? 0.1f : 1000.0f;
 
+    // Tiles pressed onto the ground by gravity rest as a stack: they start asleep, so that they
+    // stand exactly where the picture shows them (no solver settling by fractions of a pixel,
+    // which the truncation to whole pixels would show as seams) until the ball strikes one;
+    // Update then wakes the whole stack. Under upward gravity nothing rests, and the tiles fall
+    // away at once.
+    const bool tilesAwake = gy < 0.0f;
     std::int32_t w = 0;
     std::int32_t h = 0;
     TileSize(&w, &h);
@@ -126,8 +145,8 @@ Logo::Logo() {
             const int q1 = Random(6);
             const int q2 = Random(6);
             const float friction = static_cast<float>(q1 + q2) * 0.1f;
-            tiles[TileColumns * j + i] =
-                CreateBox(*world, position, Metres(w / 2), Metres(h / 2), friction, restitution, tileDensity);
+            tiles[TileColumns * j + i] = CreateBox(*world, position, Metres(w / 2), Metres(h / 2), friction,
+                                                   restitution, tileDensity, tilesAwake);
         }
     }
 
@@ -149,11 +168,22 @@ Framework::SceneBase* Logo::Update() {
     if (closing) {
         fade = std::max(0, fade - 1);
         world->Step(Game::WorldTimeStep, Game::WorldVelocityIterations, Game::WorldPositionIterations);
+        // A struck tile is woken by Box2D alone, and its neighbours only one by one as they
+        // touch, each starting to fall later than the one above it; the whole pile starts
+        // together instead, as the pile the picture stands for would.
+        if (!stackWoken) {
+            stackWoken = std::any_of(std::begin(tiles), std::end(tiles), [](b2Body* t) { return t->IsAwake(); });
+            if (stackWoken) {
+                for (b2Body* tile : tiles) {
+                    tile->SetAwake(true);
+                }
+            }
+        }
         // The old library froze bodies that left its world box; they are far off the screen.
         Game::FreezeBodiesOutsideWorldBox(*world);
     }
 
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = nullptr;
     }
     return next;

@@ -22,9 +22,10 @@ void DrawFishCard(std::int32_t x, std::int32_t y, std::int32_t type, FishCardLay
                   std::int32_t combo, double scale);
 // The level number, its title line and the level's cast over two dark bands.
 void DrawTitleCard(const GamePlay& play);
-// The landed fish in columns of four, the score, the time bonus and the total, revealed one row
-// every 32 drawn frames (advances play.tallyProgress), with their sounds; then the cleared
-// message and, on a record, the badge.
+// The landed fish in columns of four, the score, the time bonus and the total, revealed row by
+// row (advances play.tallyProgress), with their sounds: the first row in the 32nd drawn frame of
+// the tally, each later one 31 drawn frames after the one before (a row starts counting in the
+// frame in which the one before it shows); then the cleared message and, on a record, the badge.
 void DrawResultTally(GamePlay& play);
 // Score 0 and the carried total, the badge on a record, and the time-up message dropping in and
 // then tilting once the panel takes input.

@@ -96,7 +96,7 @@ Framework::SceneBase* StageSelect::Update() {
     }
 
     // Escape works during the curtain too, and leaves the music as it is.
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = Framework::MakeScene<Title>();
     }
     return next;

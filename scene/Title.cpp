@@ -91,7 +91,7 @@ Framework::SceneBase* Title::Update() {
         next = Framework::MakeScene<Logo>();
     }
 
-    if (next == this && Platform::GetKit().IsEscapeHeld()) {
+    if (next == this && EscapePressed()) {
         next = nullptr;
     }
     return next;

@@ -66,6 +66,32 @@ TEST_F(PacingTest, NextFrameIsDueAnIntervalAfterTheFrameThatRanNotAfterTheDueTim
     });
 }
 
+// SDL's clock starts near 0, not at a system uptime: the first frame still comes at once and
+// closes the first window, so the overlay reads 1 rather than 0 for the first second.
+TEST_F(PacingTest, AClockStartingAt5MsStillClosesTheFirstWindowWithTheFirstFrame) {
+    Check({
+        {5, true, 1},    // due at once, and closes the first window
+        {20, false, 1},  // 15 ms after it
+        {21, true, 1},   //
+        {1004, true, 1}, // the window that began at 5 ms is still open
+        {1021, true, 3}, // closes it with its third frame
+    });
+}
+
+TEST_F(PacingTest, TheFirstFrameIsDueAtOnceWhateverTheClockStartsAt) {
+    for (const std::int32_t start : {0, 1, 15, 16, 999, 1000, 1001, 1'000'000, 0x7FFFFFF0}) {
+        for (const bool unlimited : {false, true}) {
+            SCOPED_TRACE(std::to_string(start) + (unlimited ? " ms, unlimited" : " ms"));
+            RenewApplication();
+            app.unlimitedFrameRate = unlimited;
+            app.frameTimer = std::make_unique<FrameTimer>();
+            kit.milliseconds = start;
+            EXPECT_TRUE(app.IsFrameDue());
+            EXPECT_EQ(app.fps, 1);
+        }
+    }
+}
+
 TEST_F(PacingTest, UnlimitedFrameRateMakesEveryCallAFrame) {
     app.unlimitedFrameRate = true;
     Check({

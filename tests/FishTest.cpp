@@ -534,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
     States, FishMarkerTest,
     ::testing::Values(MarkerCase{true, 0, false, 0, nullptr}, MarkerCase{true, 31, false, 0, nullptr},
                       MarkerCase{true, 32, false, 0, "help[0]"}, MarkerCase{true, 63, true, 0, "help[1]"},
-                      MarkerCase{true, 64, true, 0, nullptr}, MarkerCase{true, 96, true, 7, "help[8]"},
+                      MarkerCase{true, 64, true, 0, nullptr}, MarkerCase{true, 96, true, 6, "help[7]"},
+                      MarkerCase{true, 96, true, 7, "help[7]"}, // the catch scores x8, not x9
                       MarkerCase{false, 32, true, 3, nullptr}));
 
 struct HookedCase {
@@ -578,10 +579,45 @@ TEST_P(FishHookedTest, HangsFromTheHookWithItsNameAndPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Popups, FishHookedTest,
-                         ::testing::Values(HookedCase{7, true, true, 7, "Mirel", "+999 x9"},
+                         ::testing::Values(HookedCase{7, true, true, 7, "Mirel", "+999 x8"},
+                                           HookedCase{7, true, true, 6, "Mirel", "+999 x8"},
+                                           HookedCase{7, true, true, 5, "Mirel", "+999 x7"},
                                            HookedCase{7, true, false, 7, "Mirel", "+999"},
                                            HookedCase{0, false, true, 2, "Chibi", "+ 50"},
                                            HookedCase{3, true, true, 0, "Moonhrn", "+300 x2"}));
+
+// The popup of a hooked fish of the chain's type and its marker promise what the catch then
+// scores, at every counter value.
+TEST_F(FishTest, ThePopupAndTheMarkerShowTheMultiplierTheCatchScores) {
+    for (int combo = 0; combo <= Game::FishManager::MaxCombo; ++combo) {
+        SCOPED_TRACE("combo " + std::to_string(combo));
+        Game::FishManager pond(2);
+        kit.randomScript = {84, 100, 0, 5, 84, 100, 0, 5};
+        ASSERT_EQ(pond.AddFish(7), 0);
+        ASSERT_EQ(pond.AddFish(7), 1);
+        pond.chainActive = true;
+        pond.targetType = 7;
+        pond.combo = combo;
+        Game::FishingRod rod(200, -176, 4);
+        rod.x = 10 * 256;
+        rod.y = 150 * 256;
+        FishObj& hooked = pond.fish[0];
+        hooked.hook = &rod;
+        hooked.age = 40; // marker phase on
+        kit.ClearCalls();
+        hooked.DrawHooked();
+
+        const std::string popup = FontTextAt(350, 198 + 74, 5);
+        ASSERT_EQ(popup.rfind("+999 x", 0), 0u) << popup;
+        const int shown = std::stoi(popup.substr(6));
+        const auto images = kit.CallsOf("DrawRotatedImage");
+        ASSERT_GE(images.size(), 2u);
+        // help frame k reads "x(k + 1)".
+        EXPECT_EQ(ImageName(images[1].ints[2]), "help[" + std::to_string(shown - 1) + "]");
+
+        EXPECT_EQ(pond.Land(&rod), shown * 999);
+    }
+}
 
 } // namespace
 } // namespace GameTest

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,12 @@ using Scene::GamePlay;
 
 constexpr std::int32_t B1 = Platform::BitButton1;
 constexpr std::int32_t Escape = Platform::BitEscape;
+
+// The whole file at `path` ("" when it cannot be read).
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class GamePlayTest : public PlayFixture {
 protected:
@@ -425,7 +434,7 @@ TEST_F(GamePlayTest, TheTallysFirstPressSkipsToTheEndWithoutSoundsAndTheSecondLe
     EXPECT_EQ(play.clearedCount, 1);
 }
 
-TEST_F(GamePlayTest, WithoutAPressTheTallyRowsComeInEvery32DrawnFramesWithTheirSounds) {
+TEST_F(GamePlayTest, WithoutAPressTheTallyRowsComeInAfter32DrawnFramesThenEvery31WithTheirSounds) {
     GamePlay play(0, 0);
     PassCard(play);
     EndLevel(play, true);
@@ -473,8 +482,8 @@ TEST_P(UnlockTest, TwoClearedLevelsOfThreeUnlockTheNextGradesOnlyOnce) {
     GamePlay play(2, c.grade);
     play.clearedCount = c.clearedBefore;
     PassCard(play);
-    EndLevel(play, c.lastCleared);
     trace.clear();
+    EndLevel(play, c.lastCleared);
     auto next = RunUntilHandOver(play, B1, 200);
     ASSERT_NE(next, nullptr);
     ASSERT_STREQ(next->SceneName(), "Credit");
@@ -517,10 +526,10 @@ TEST_P(HighScoreTest, OnlyTheRunsEndWritesALargerFinalScore) {
     GamePlay play(c.level, 0);
     play.player->carriedScore = c.carried;
     PassCard(play);
+    trace.clear();
     EndLevel(play, c.cleared);
     const int total = play.RunTotal();
     EXPECT_EQ(play.newHighScore, c.newHighScore) << "total " << total;
-    trace.clear();
 
     auto next = RunUntilHandOver(play, B1, 300);
     ASSERT_NE(next, nullptr);
@@ -548,23 +557,136 @@ INSTANTIATE_TEST_SUITE_P(Cases, HighScoreTest,
                                            RecordCase{"NorDoesTheMiddleOne", 1, 10, 5000, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GamePlayTest, EscapeOnTheLastLevelsResultsLeavesForTheStageSelectAndWritesNothing) {
+// How a finished run is left: through its results to the ending roll, or by Escape at some point
+// after its third level has ended.
+enum class RunExit {
+    EndingRoll,       // button 1 through the results and the closing bars
+    EscapeAsItEnds,   // Escape in the very update in which the level ends
+    EscapeOnResults,  // Escape 70 updates into the tally or the failure panel
+    EscapeDuringBars, // Escape while the closing bars run
+};
+
+struct RunRecordCase {
+    const char* name;
+    bool cleared; // the last level: cleared, or its clock ran out
+    RunExit exit;
+};
+
+void PrintTo(const RunRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunRecordTest : public GamePlayTest, public ::testing::WithParamInterface<RunRecordCase> {};
+
+// The record of a MANIAC run with two levels cleared before its last and a total above the high
+// score: both grades unlocked and the new high score, written once as the last level ends,
+// whichever way the player then leaves.
+TEST_P(RunRecordTest, AFinishedRunKeepsItsRecordHoweverItsResultsAreLeft) {
+    const RunRecordCase& c = GetParam();
     App().highScore = 10;
-    GamePlay play(2, 1);
+    GamePlay play(2, 2);
     play.clearedCount = 2;
+    play.player->carriedScore = 5000;
     PassCard(play);
-    EndLevel(play, true, 5000);
-    ASSERT_TRUE(play.newHighScore);
-    for (int i = 0; i < 70; ++i) {
-        ASSERT_EQ(Frame(play), &play);
+
+    // What the update that left returned (RunUntilHandOver owns its own).
+    Framework::SceneBase* left = &play;
+    std::unique_ptr<Framework::SceneBase> handedOver;
+    if (c.exit == RunExit::EscapeAsItEnds) {
+        if (c.cleared) {
+            LandAllButOne(play);
+            LastFishComingIn(play);
+        } else {
+            play.timeLeft = 1;
+            play.alarmGiven = true;
+        }
+        left = Frame(play, Escape);
+        ASSERT_EQ(play.state, c.cleared ? Scene::PlayCleared : Scene::PlayTimeUp);
+    } else {
+        EndLevel(play, c.cleared);
+        if (c.exit == RunExit::EscapeOnResults) {
+            for (int i = 0; i < 70; ++i) {
+                ASSERT_EQ(Frame(play), &play);
+            }
+            left = Frame(play, Escape);
+        } else if (c.exit == RunExit::EscapeDuringBars) {
+            for (int i = 0; i < 300 && play.state != Scene::PlayLeaving; ++i) {
+                ASSERT_EQ(Frame(play, i % 2 == 0 ? B1 : 0), &play);
+            }
+            ASSERT_EQ(play.state, Scene::PlayLeaving);
+            ASSERT_EQ(Frame(play), &play);
+            left = Frame(play, Escape);
+        } else {
+            handedOver = RunUntilHandOver(play, B1, 300);
+            left = handedOver.release();
+        }
     }
-    trace.clear();
-    Framework::SceneBase* next = Frame(play, Escape);
-    ASSERT_NE(next, &play);
-    std::unique_ptr<Framework::SceneBase> owned(next);
-    EXPECT_STREQ(owned->SceneName(), "StageSelect");
+    ASSERT_NE(left, &play);
+    const std::unique_ptr<Framework::SceneBase> next(left);
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->SceneName(), c.exit == RunExit::EndingRoll ? "Credit" : "StageSelect");
+
+    const int total = play.RunTotal();
+    EXPECT_GT(total, 10);
+    EXPECT_EQ(Saves(), (std::vector<std::string>{"Maniac=1", "Saint=1", "HighScore=" + std::to_string(total)}))
+        << "each key once, before the results are left";
+    EXPECT_TRUE(App().maniacUnlocked);
+    EXPECT_TRUE(App().saintUnlocked);
+    EXPECT_EQ(App().highScore, total);
+    const std::string file = ReadText(App().options.settingsFile);
+    EXPECT_EQ(file, "[Game]\nManiac=1\nSaint=1\nHighScore=" + std::to_string(total) + "\n");
+    if (c.exit == RunExit::EndingRoll) {
+        const auto& credit = static_cast<const Scene::Credit&>(*next);
+        EXPECT_EQ(credit.finalScore, total);
+        EXPECT_TRUE(credit.newHighScore);
+        EXPECT_TRUE(credit.newLevels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRecordTest,
+    ::testing::Values(RunRecordCase{"ClearedThroughTheEndingRoll", true, RunExit::EndingRoll},
+                      RunRecordCase{"TimeUpThroughTheEndingRoll", false, RunExit::EndingRoll},
+                      RunRecordCase{"EscapeAsTheLastFishIsLanded", true, RunExit::EscapeAsItEnds},
+                      RunRecordCase{"EscapeAsTheClockRunsOut", false, RunExit::EscapeAsItEnds},
+                      RunRecordCase{"EscapeOnTheTally", true, RunExit::EscapeOnResults},
+                      RunRecordCase{"EscapeOnTheFailurePanel", false, RunExit::EscapeOnResults},
+                      RunRecordCase{"EscapeDuringTheClosingBarsAfterTheTally", true, RunExit::EscapeDuringBars},
+                      RunRecordCase{"EscapeDuringTheClosingBarsAfterTheFailure", false, RunExit::EscapeDuringBars}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run left before its third level has ended keeps nothing, not even from a record-breaking
+// earlier level.
+TEST_F(GamePlayTest, EscapeBeforeTheLastLevelEndsWritesNothing) {
+    App().highScore = 10;
+    {
+        GamePlay middle(1, 2);
+        middle.clearedCount = 1;
+        middle.player->carriedScore = 5000;
+        PassCard(middle);
+        EndLevel(middle, true);
+        for (int i = 0; i < 70; ++i) {
+            ASSERT_EQ(Frame(middle), &middle);
+        }
+        std::unique_ptr<Framework::SceneBase> next(Frame(middle, Escape));
+        ASSERT_NE(next, nullptr);
+        EXPECT_STREQ(next->SceneName(), "StageSelect");
+    }
+    {
+        GamePlay last(2, 2);
+        last.clearedCount = 2;
+        last.player->carriedScore = 5000;
+        PassCard(last);
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(Frame(last), &last);
+        }
+        std::unique_ptr<Framework::SceneBase> next(Frame(last, Escape));
+        ASSERT_NE(next, nullptr);
+        EXPECT_STREQ(next->SceneName(), "StageSelect");
+    }
     EXPECT_TRUE(Saves().empty());
     EXPECT_FALSE(App().maniacUnlocked);
+    EXPECT_FALSE(App().saintUnlocked);
     EXPECT_EQ(App().highScore, 10);
 }
 

@@ -2,6 +2,7 @@
 // complemented in memory; damaged .img files fail without touching the image set.
 #include "ResourceFixture.h"
 
+#include "platform/FileBytes.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 
@@ -9,9 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -259,5 +263,37 @@ INSTANTIATE_TEST_SUITE_P(ImageLoad, BadImgFile,
                                            // A real picture, but smaller than the 2x2 grid of 16x16 frames.
                                            BadImg{"smaller_than_the_grid", Complemented(MakeBmp(24, 32))}),
                          [](const ::testing::TestParamInfo<BadImg>& info) { return std::string(info.param.label); });
+
+// The .img in place of the picture is no regular file, or is larger than any picture the kit
+// reads: refused at once, both by the kit's reader and by the in-memory fallback, without
+// waiting on it or reading it whole.
+struct SpecialImg {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+class SpecialImgFile : public ImgDecoding, public ::testing::WithParamInterface<SpecialImg> {};
+
+TEST_P(SpecialImgFile, FailsAtOnceAndLeavesTheSetAlone) {
+    GetParam().make(root / "image" / "logo.img");
+    EXPECT_FALSE(Load());
+    for (const Resource::ImageFrame& f : frames) {
+        EXPECT_EQ(f.handle, 77);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageLoad, SpecialImgFile,
+    ::testing::Values(
+        SpecialImg{"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        SpecialImg{"dev_zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        SpecialImg{"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        // Sparse: it takes no room on the disk.
+        SpecialImg{"over_the_size_cap",
+                   [](const std::filesystem::path& p) {
+                       WriteFile(p, Complemented(MakeBmp(32, 32)));
+                       std::filesystem::resize_file(p, Platform::kMaxImageFileBytes + 1);
+                   }}),
+    [](const ::testing::TestParamInfo<SpecialImg>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -158,6 +159,10 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"header without bracket", "[Game\nA=6\n", "Game", "A", 6},
         {"text after header", "[Game] tail\nA=6\n", "Game", "A", 6},
         {"crlf", "[Game]\r\nA=8\r\n", "Game", "A", 8},
+        {"old Mac line ends", "[Game]\rHighScore=3\r", "Game", "HighScore", 3},
+        {"old Mac, second key", "[Game]\rA=1\rB=2\r", "Game", "B", 2},
+        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", kDefault},
+        {"mixed line ends", "[Other]\r\nA=1\n[Game]\rA=9\r\n", "Game", "A", 9},
         {"no final newline", "[Game]\nA=9", "Game", "A", 9},
         {"empty file", "", "Game", "A", kDefault},
     };
@@ -173,12 +178,14 @@ TEST(IniFileRead, LinesKeepTheirOwnEndings) {
     for (const std::string& bytes : cases) {
         EXPECT_EQ(IniFile::Parse(bytes).Serialize(), bytes);
     }
-    IniFile mixed = IniFile::Parse("a\r\nb\nc");
-    ASSERT_EQ(mixed.Lines().size(), 3u);
-    EXPECT_EQ(mixed.Lines()[0].text, "a");
-    EXPECT_EQ(mixed.Lines()[0].ending, "\r\n");
-    EXPECT_EQ(mixed.Lines()[1].ending, "\n");
-    EXPECT_EQ(mixed.Lines()[2].ending, "");
+    IniFile mixed = IniFile::Parse("a\r\nb\nc\rd\r\re");
+    ASSERT_EQ(mixed.Lines().size(), 6u);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"a", "\r\n"}, {"b", "\n"}, {"c", "\r"},
+                                                                       {"d", "\r"},   {"", "\r"},  {"e", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(mixed.Lines()[i].text, expected[i].first) << i;
+        EXPECT_EQ(mixed.Lines()[i].ending, expected[i].second) << i;
+    }
 }
 
 // ---- Writing in memory ----------------------------------------------------------------------
@@ -221,6 +228,10 @@ TEST(IniFileSet, ChangesOnlyTheOneKey) {
         {"crlf, replaced", "[Game]\r\nHighScore=1\r\n", "Game", "HighScore", "[Game]\r\nHighScore=1234\r\n"},
         {"crlf, no final newline", "[Game]\r\nManiac=1", "Game", "HighScore",
          "[Game]\r\nManiac=1\r\nHighScore=1234\r\n"},
+        {"old Mac, new key", "[Game]\rManiac=1\r", "Game", "HighScore", "[Game]\rManiac=1\rHighScore=1234\r"},
+        {"old Mac, replaced", "[Game]\rHighScore=3\r[Sound]\rBgm=1\r", "Game", "HighScore",
+         "[Game]\rHighScore=1234\r[Sound]\rBgm=1\r"},
+        {"old Mac, new section", "[Sound]\rBgm=1", "Game", "HighScore", "[Sound]\rBgm=1\r[Game]\rHighScore=1234\r"},
         {"everything else kept", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1\n# hand note\n\n",
          "Game", "HighScore", "; my settings\r\n[Extra]\nFoo = bar baz\n\n[Game]\nHighScore=1234\n# hand note\n\n"},
         {"blanks around names ignored", "[Game]\n", " Game ", " HighScore ", "[Game]\nHighScore=1234\n"},
@@ -335,16 +346,28 @@ TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
 //  - Crash: the process "dies" as that step starts: neither it nor anything later reaches the
 //    disk (descriptors are still closed, as the kernel would). A crash in the write step first
 //    writes half the bytes.
+//  The in-place save (when no temporary file can be made) runs steps 7 (open), 2, 8 (resize), 3
+//  and 4; with `noTemp` set, step 1 always fails as in a folder the process may not write to.
 class FaultyOps : public IniFile::FileOps {
 public:
     enum Mode { Fail, Crash };
-    FaultyOps(int step, Mode mode) : step_(step), mode_(mode) {}
+    FaultyOps(int step, Mode mode, bool noTemp = false) : step_(step), mode_(mode), noTemp_(noTemp) {}
 
     int CreateTemp(const std::string& target, std::string* tempPath) override {
-        if (Hit(1)) {
+        if (Hit(1) || noTemp_) {
+            errno = EACCES;
             return -1;
         }
         return FileOps::CreateTemp(target, tempPath);
+    }
+    int OpenInPlace(const std::string& target) override { return Hit(7) ? -1 : FileOps::OpenInPlace(target); }
+    bool Resize(int fd, std::size_t size) override {
+        return Hit(8) ? mode_ == Crash : (dead_ || FileOps::Resize(fd, size));
+    }
+    void RemoveStaleTemps(const std::string& target) override {
+        if (!dead_) {
+            FileOps::RemoveStaleTemps(target);
+        }
     }
     bool WriteAll(int fd, std::string_view data) override {
         if (Hit(2)) {
@@ -384,6 +407,7 @@ private:
     }
     int step_;
     Mode mode_;
+    bool noTemp_;
     bool dead_ = false;
 };
 
@@ -430,23 +454,131 @@ TEST_P(IniFileInterruptedSave, LeavesExactlyTheOldOrTheNewFile) {
             EXPECT_EQ(dir.Entries(), expected);
         }
 
-        // The next start writes normally, whatever a crash left behind.
+        // The next start writes normally, whatever a crash left behind, and clears away the
+        // temporary file a crash left.
         ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "2500"));
         EXPECT_EQ(ReadFile(path), newContent);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, IniFileInterruptedSave,
-    ::testing::Values(InterruptCase{1, FaultyOps::Fail, false}, InterruptCase{2, FaultyOps::Fail, false},
-                      InterruptCase{3, FaultyOps::Fail, false}, InterruptCase{4, FaultyOps::Fail, false},
-                      InterruptCase{5, FaultyOps::Fail, false}, InterruptCase{6, FaultyOps::Fail, true},
-                      InterruptCase{1, FaultyOps::Crash, false}, InterruptCase{2, FaultyOps::Crash, false},
-                      InterruptCase{3, FaultyOps::Crash, false}, InterruptCase{4, FaultyOps::Crash, false},
-                      InterruptCase{5, FaultyOps::Crash, false}, InterruptCase{6, FaultyOps::Crash, true}),
+    // Step 1 failing (no temporary file) leads to the in-place save, tested below.
+    ::testing::Values(InterruptCase{2, FaultyOps::Fail, false}, InterruptCase{3, FaultyOps::Fail, false},
+                      InterruptCase{4, FaultyOps::Fail, false}, InterruptCase{5, FaultyOps::Fail, false},
+                      InterruptCase{6, FaultyOps::Fail, true}, InterruptCase{1, FaultyOps::Crash, false},
+                      InterruptCase{2, FaultyOps::Crash, false}, InterruptCase{3, FaultyOps::Crash, false},
+                      InterruptCase{4, FaultyOps::Crash, false}, InterruptCase{5, FaultyOps::Crash, false},
+                      InterruptCase{6, FaultyOps::Crash, true}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) {
         return std::string(info.param.mode == FaultyOps::Fail ? "Fail" : "Crash") + "AtStep" +
                std::to_string(info.param.step);
     });
+
+// ---- Saving in place -------------------------------------------------------------------------
+
+enum class OnDisk {
+    Old,
+    New,
+    NewOverOld, // the new bytes over the old ones, the old tail still after them
+};
+
+struct InPlaceCase {
+    const char* name;
+    int failingStep; // 0: none
+    bool reported;
+    OnDisk onDisk;
+};
+
+class IniFileSaveInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+// Where no temporary file can be made, the existing file is rewritten in place: the same file
+// (inode, links, permissions), cut to the new length, synced.
+TEST_P(IniFileSaveInPlace, RewritesTheSameFileWhenNoTemporaryFileCanBeMade) {
+    const InPlaceCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    const std::string link = dir.File("Linked.ini");
+    // The new content is shorter than the old: the tail must go.
+    const std::string oldContent = "[Game]\r\nHighScore=1000000\r\nManiac=1\r\n";
+    const std::string newContent = "[Game]\r\nHighScore=25\r\nManiac=1\r\n";
+    WriteFile(path, oldContent);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    FaultyOps ops(c.failingStep, FaultyOps::Fail, true);
+    EXPECT_EQ(IniFile::WriteString(path, "Game", "HighScore", "25", ops), c.reported);
+    switch (c.onDisk) {
+    case OnDisk::Old:
+        EXPECT_EQ(ReadFile(path), oldContent);
+        break;
+    case OnDisk::New:
+        EXPECT_EQ(ReadFile(path), newContent);
+        break;
+    case OnDisk::NewOverOld:
+        EXPECT_EQ(ReadFile(path), newContent + oldContent.substr(newContent.size()));
+        break;
+    }
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+    EXPECT_EQ(after.st_nlink, 2u) << "its hard link kept";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(link), ReadFile(path));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Game.ini", "Linked.ini"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, IniFileSaveInPlace,
+                         ::testing::Values(InPlaceCase{"Saved", 0, true, OnDisk::New},
+                                           InPlaceCase{"OpenFails", 7, false, OnDisk::Old},
+                                           InPlaceCase{"WriteFails", 2, false, OnDisk::Old},
+                                           InPlaceCase{"ResizeFails", 8, false, OnDisk::NewOverOld},
+                                           InPlaceCase{"SyncFails", 3, false, OnDisk::New},
+                                           InPlaceCase{"CloseFails", 4, false, OnDisk::New}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFileSaveInPlaceOnly, NeverCreatesAFile) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    FaultyOps ops(0, FaultyOps::Fail, true);
+    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "25", ops));
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+// ---- Stale temporary files --------------------------------------------------------------------
+
+TEST(IniFileDisk, ASuccessfulSaveRemovesOnlyTheStaleTemporaryFilesOfItsOwnNaming) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    const std::string self = std::to_string(::getpid());
+    // Ours and stale: this process's, and one of a process id no system hands out.
+    const std::vector<std::string> stale = {"Game.ini.tmp." + self + ".7", "Game.ini.tmp.999999999.1"};
+    // Kept: another running process's (pid 1 always runs), other names, other files' temporaries.
+    const std::vector<std::string> kept = {
+        "Game.ini.tmp.1.3",  "Game.ini.tmp.notes", "Game.ini.tmp." + self,         "Game.ini.tmp." + self + ".7.bak",
+        "Game.ini.tmp.-5.1", "Game.ini.tmp.12.x",  "Other.ini.tmp." + self + ".1", "Game.ini.tmp..1"};
+    for (const std::string& name : stale) {
+        WriteFile(dir.File(name), "[Game]\nHigh");
+    }
+    for (const std::string& name : kept) {
+        WriteFile(dir.File(name), "kept");
+    }
+    ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "5"));
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("Game.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Entries(), expected);
+
+    // A failed save removes nothing.
+    WriteFile(dir.File(stale[0]), "[Game]\nHigh");
+    FaultyOps failing(5, FaultyOps::Fail);
+    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "6", failing));
+    EXPECT_TRUE(fs::exists(dir.File(stale[0])));
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,6 +77,36 @@ INSTANTIATE_TEST_SUITE_P(
                      Framework::Button1,
                      {{Platform::BitEscape | Platform::BitSpace, false, ButtonOff, 0, 1}}}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Escape has no record: the state keeps whether it is down and counts its presses, so that a
+// screen can tell a new press from one held since before it began.
+TEST(InputControl, EscapeIsKeptDownAndItsPressesCounted) {
+    constexpr std::int32_t Esc = Platform::BitEscape;
+    struct Step {
+        std::int32_t bits;
+        bool down;
+        std::uint32_t presses;
+    };
+    const Step steps[] = {
+        {0, false, 0},
+        {Esc, true, 1},
+        {Esc | B1, true, 1},
+        {Esc, true, 1},
+        {0, false, 1},
+        {B1, false, 1},
+        {Esc, true, 2},
+        {0, false, 2},
+        {Esc, true, 3}, // a one-frame tap counts
+        {Platform::BitSpace, false, 3},
+    };
+    InputControl input;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        input.Update(steps[i].bits);
+        EXPECT_EQ(input.escapeDown, steps[i].down);
+        EXPECT_EQ(input.escapePresses, steps[i].presses);
+    }
+}
 
 TEST(InputControl, EachRecordReadsItsOwnKitBit) {
     // Record order Up, Down, Left, Right, buttons 1..8 against the kit's bit order.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,82 @@ TEST_P(LogoLayoutTest, PictureTilesAndGroundLineUp) {
 INSTANTIATE_TEST_SUITE_P(Layouts, LogoLayoutTest,
                          ::testing::Values(LayoutCase{640, 480, 224, 112, 368}, LayoutCase{512, 384, 160, 64, 320},
                                            LayoutCase{640, 384, 224, 64, 320}));
+
+struct RestCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<int> gravityDraws; // r1..r5; every later draw is 1
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LogoRestTest : public LogoTest, public ::testing::WithParamInterface<RestCase> {
+protected:
+    // Has the ball touched a tile yet?
+    static bool BallTouchesATile(const Logo& logo) {
+        for (const b2ContactEdge* edge = logo.ball->GetContactList(); edge != nullptr; edge = edge->next) {
+            if (edge->contact->IsTouching() && edge->other != logo.anchor && edge->other != logo.ground) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// After the release the picture stands whole, every tile upright on its starting point, until
+// the ball strikes; then the whole stack takes part in the collapse. (Box2D's skin around each box
+// must not push touching tiles apart: truncated to whole pixels, the smallest push shows as a
+// grid of grey seams.)
+TEST_P(LogoRestTest, ThePictureStaysWholeUntilTheBallStrikes) {
+    const RestCase& c = GetParam();
+    Framework::Application::Instance().screenWidth = c.width;
+    Framework::Application::Instance().screenHeight = c.height;
+    kit.queued.assign(c.gravityDraws.begin(), c.gravityDraws.end());
+    Logo logo;
+    const int left = (c.width - 192) / 2;
+    const int top = (c.height - 256) / 2;
+    RunTo(logo, 241);
+
+    int restingUpdates = 0;
+    for (;;) {
+        ASSERT_LT(restingUpdates, 600) << "the ball never struck";
+        kit.ClearCalls();
+        ASSERT_EQ(Frame(logo), &logo);
+        ASSERT_TRUE(logo.closing);
+        if (BallTouchesATile(logo)) {
+            break;
+        }
+        ++restingUpdates;
+        for (int k = 0; k < Logo::TileCount; ++k) {
+            const auto draws = RotatedDrawsOf(Resource::logo[k].handle);
+            ASSERT_EQ(draws.size(), 1u);
+            ASSERT_EQ(draws[0].ints[0], left + 32 * (k % 6) + 16) << "tile " << k << ", update " << restingUpdates;
+            ASSERT_EQ(draws[0].ints[1], top + 32 * (k / 6) + 16) << "tile " << k << ", update " << restingUpdates;
+            ASSERT_EQ(draws[0].reals[1], 0.0) << "tile " << k << ", update " << restingUpdates;
+        }
+    }
+    EXPECT_GT(restingUpdates, 30) << "the ball swings in from off the screen";
+
+    // Struck, the stack wakes as a whole: every tile is simulated from then on.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(Frame(logo), &logo);
+    }
+    for (int k = 0; k < Logo::TileCount; ++k) {
+        EXPECT_TRUE(logo.tiles[k]->IsAwake()) << "tile " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogoRestTest,
+                         ::testing::Values(RestCase{"StraightDown640x480", 640, 480, {5, 5, 5, 5, 1}},
+                                           RestCase{"WeakAndToTheLeft640x480", 640, 480, {0, 0, 0, 0, 1}},
+                                           RestCase{"StrongAndToTheRight640x480", 640, 480, {10, 10, 10, 10, 1}},
+                                           RestCase{"StraightDown512x384", 512, 384, {5, 5, 5, 5, 1}},
+                                           RestCase{"WeakAndToTheLeft512x384", 512, 384, {0, 0, 0, 0, 1}},
+                                           RestCase{"StrongAndToTheRight512x384", 512, 384, {10, 10, 10, 10, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoTest, ReleasedTilesFollowTheirBodiesAndTheLineReachesTheHook) {
     Use640x480();

@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -268,9 +272,10 @@ std::vector<WriterCase> WriterCases() {
     };
 }
 
-std::string SaveEvent(const WriterCase& c) {
+// The trace line of a writer's save; `ok`: the key reached the file.
+std::string SaveEvent(const WriterCase& c, bool ok) {
     return std::string("{\"frame\":0,\"event\":\"save\",\"section\":\"") + c.section + "\",\"key\":\"" + c.key +
-           "\",\"value\":\"" + c.value + "\"}";
+           "\",\"value\":\"" + c.value + "\",\"ok\":" + (ok ? "true" : "false") + "}";
 }
 
 TEST_F(SettingsTest, WritersStoreTheKeySetTheFieldAndTrace) {
@@ -283,7 +288,7 @@ TEST_F(SettingsTest, WritersStoreTheKeySetTheFieldAndTrace) {
         c.write();
         EXPECT_EQ(ReadFile(path_), std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
         EXPECT_EQ(c.field(Application::Instance()), c.fieldAfter);
-        EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c)});
+        EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c, true)});
     }
 }
 
@@ -300,10 +305,142 @@ TEST_F(SettingsTest, WritersKeepTheValueInMemoryWhenTheFileCannotBeWritten) {
             c.write();
             EXPECT_EQ(c.field(Application::Instance()), c.fieldAfter);
             EXPECT_FALSE(fs::exists(path));
-            EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c)});
+            EXPECT_EQ(trace_, std::vector<std::string>{SaveEvent(c, false)});
         }
     }
     EXPECT_EQ(ReadFile(blocker), "a file where a directory should be");
+}
+
+// ---- A folder the player may not write to ---------------------------------------------------
+
+// True when every folder from the root down to `dir` may be searched by any user.
+bool TraversableByAll(const fs::path& dir) {
+    fs::path walked;
+    for (const fs::path& part : fs::absolute(dir)) {
+        walked /= part;
+        struct stat st {};
+        if (::stat(walked.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder holding a Game.ini, tried by a user other than root: root writes anywhere, so the
+// test drops to `nobody` (uid and gid 65534) when it runs as root. The folder is made read-only;
+// the file is left writable for that user or not.
+class ReadOnlyFolderTest : public ::testing::Test {
+protected:
+    static constexpr uid_t Nobody = 65534;
+
+    void SetUp() override {
+        asRoot_ = ::geteuid() == 0;
+        // The folder's parents must let that user through: the build tree may lie in a private
+        // home folder, the system's temporary folder never does.
+        fs::path base = fs::path(WADAMOKU_TEST_TMP);
+        fs::create_directories(base);
+        if (!TraversableByAll(base)) {
+            base = fs::temp_directory_path();
+        }
+        ASSERT_TRUE(TraversableByAll(base)) << base;
+        std::string pattern = (base / "wadamoku-read-only-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ / "Game.ini";
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    // Writes `content` to Game.ini, writable (by the user the save runs as) or not, and makes
+    // the folder read-only.
+    void Prepare(const std::string& content, bool fileWritable) {
+        WriteFile(path_, content);
+        if (asRoot_) {
+            ASSERT_EQ(::chown(path_.c_str(), fileWritable ? Nobody : 0, fileWritable ? Nobody : 0), 0);
+        }
+        ASSERT_EQ(::chmod(path_.c_str(), fileWritable ? 0644 : 0444), 0);
+        ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    }
+
+    // Runs SaveHighScore(score) in a child process (as `nobody` when this one is root) with
+    // the settings file Game.ini, and returns the trace lines it wrote.
+    std::vector<std::string> SaveAsAnotherUser(std::int32_t score) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            if (asRoot_ && (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+                            ::setresuid(Nobody, Nobody, Nobody) != 0)) {
+                ::_exit(3);
+            }
+            TestSupport::InstalledApplication own; // a fresh object; the child ends with _exit
+            Application& app = own.app;
+            app.options.settingsFile = path_.string();
+            Framework::SetTraceSink([fd = pipeFds[1]](const std::string& line) {
+                const std::string text = line + "\n";
+                if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+                    ::_exit(4);
+                }
+            });
+            Framework::SaveHighScore(score);
+            ::_exit(app.highScore == score ? 0 : 5);
+        }
+        ::close(pipeFds[1]);
+        std::string output;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        std::vector<std::string> lines;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    bool asRoot_ = false;
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(ReadOnlyFolderTest, AWritableFileIsRewrittenInPlace) {
+    Prepare("; mine\n[Game]\nHighScore=100000\nManiac=1\n", true);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+
+    EXPECT_EQ(SaveAsAnotherUser(42), std::vector<std::string>{"{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
+                                                              "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":true}"});
+    EXPECT_EQ(ReadFile(path_), "; mine\n[Game]\nHighScore=42\nManiac=1\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"Game.ini"});
+}
+
+TEST_F(ReadOnlyFolderTest, AFileThatCannotBeWrittenEitherIsKeptAndTheSaveSaysSo) {
+    Prepare("[Game]\nHighScore=100000\n", false);
+    EXPECT_EQ(SaveAsAnotherUser(42), std::vector<std::string>{"{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
+                                                              "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":false}"});
+    EXPECT_EQ(ReadFile(path_), "[Game]\nHighScore=100000\n");
 }
 
 TEST_F(SettingsTest, ManiacFiveCountsAsUnlockedAndIsRewrittenAsOne) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,8 @@ TEST_F(TitleTest, EscapeEndsTheProgramFromEveryState) {
     enum State { Intro, Menu, Sliding, Fading };
     for (State state : {Intro, Menu, Sliding, Fading}) {
         SCOPED_TRACE(state);
+        // A fresh input state: the last case's press is not held into this title.
+        Framework::Application::Instance().input = std::make_unique<Framework::InputControl>();
         Title title;
         if (state != Intro) {
             PastIntro(title);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace E2E {
 namespace {
@@ -89,22 +93,34 @@ TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
 
 // A Resource folder of links to the generated files, with one file left out or stored as the
 // complemented .img variant instead: a missing file ends the run after the frame that tried it,
-// with exit code 1 and one line naming it; an .img in place of the .bmp loads as well.
+// with exit code 1 and one line naming it; an .img in place of the .bmp loads as well. An .img
+// that is no regular file, or larger than any picture, fails the same way at once (it neither
+// hangs on a FIFO nor reads /dev/zero until memory runs out).
 TEST_F(ProgramTest, ResourceFolderWithAFileMissingOrStoredAsImg) {
     namespace fs = std::filesystem;
+    enum class Img {
+        None,       // nothing in place of the missing file
+        Complement, // every byte complemented (and the first two zeroed)
+        DevZero,    // a link to /dev/zero
+        Fifo,       // a FIFO nobody writes to
+        Huge,       // a (sparse) file of 300 MB
+    };
     struct Case {
         const char* label;
         const char* missing;   // relative to Resource/, left out
-        bool storeAsImg;       // an .img with every byte complemented (and the first two zeroed) instead
+        Img img;               // what stands in its place, as an .img file
         int exitCode;          // of the run, cut at 60 frames
         int exitFrame;         // frame of the exit event
         int soundsLoaded;      // "load" events of sounds
         const char* stderrHas; // nullptr: stderr stays empty
     };
     const Case cases[] = {
-        {"last image missing", "image/star.bmp", false, 1, 22, 0, "image/star.bmp"},
-        {"a sound missing", "sound/coin06.wav", false, 1, 35, 12, "sound/coin06.wav"},
-        {"last image as .img", "image/star.bmp", true, 0, 60, 15, nullptr},
+        {"last image missing", "image/star.bmp", Img::None, 1, 22, 0, "image/star.bmp"},
+        {"a sound missing", "sound/coin06.wav", Img::None, 1, 35, 12, "sound/coin06.wav"},
+        {"last image as .img", "image/star.bmp", Img::Complement, 0, 60, 15, nullptr},
+        {"last image as a link to /dev/zero", "image/star.bmp", Img::DevZero, 1, 22, 0, "image/star.bmp"},
+        {"last image as a FIFO", "image/star.bmp", Img::Fifo, 1, 22, 0, "image/star.bmp"},
+        {"last image as a huge .img", "image/star.bmp", Img::Huge, 1, 22, 0, "image/star.bmp"},
     };
     const fs::path generated = fs::path(WADAMOKU_BUILD_DIR) / "Resource";
     for (const Case& c : cases) {
@@ -120,14 +136,22 @@ TEST_F(ProgramTest, ResourceFolderWithAFileMissingOrStoredAsImg) {
                 }
             }
         }
-        if (c.storeAsImg) {
+        const fs::path img = (root / c.missing).replace_extension(".img");
+        if (c.img == Img::Complement || c.img == Img::Huge) {
             std::string bytes = ReadText(generated / c.missing);
             for (char& b : bytes) {
                 b = static_cast<char>(~static_cast<unsigned char>(b));
             }
             bytes[0] = 0;
             bytes[1] = 0;
-            WriteText((root / c.missing).replace_extension(".img"), bytes);
+            WriteText(img, bytes);
+            if (c.img == Img::Huge) {
+                fs::resize_file(img, std::uintmax_t{300} << 20);
+            }
+        } else if (c.img == Img::DevZero) {
+            fs::create_symlink("/dev/zero", img);
+        } else if (c.img == Img::Fifo) {
+            ASSERT_EQ(::mkfifo(img.c_str(), 0600), 0);
         }
 
         const GameRun run = Run({"--headless", "--frames", "60", "--trace", "t.jsonl", "--settings", "G.ini"});

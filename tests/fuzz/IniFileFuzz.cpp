@@ -66,6 +66,8 @@ public:
         return true;
     }
     void Remove(const std::string&) override { std::abort(); } // no step fails here
+    // The simulated disk holds no stale temporary file; the real one must not be searched.
+    void RemoveStaleTemps(const std::string&) override { Expect(step == 6); }
 
     static void Expect(bool condition) {
         if (!condition) {
