@@ -148,8 +148,9 @@ TEST_F(WindowHabits, AltEnterSwitchesFullScreenInEveryScreenAndStoresIt) {
     EXPECT_TRUE(app.fullScreen);
     ASSERT_EQ(kit.CountOf("SetFullScreen"), 1);
     EXPECT_EQ(kit.CallsOf("SetFullScreen")[0].ints, std::vector<long long>{1});
-    EXPECT_EQ(trace.front(),
-              "{\"frame\":1,\"event\":\"save\",\"section\":\"Window\",\"key\":\"FullScreen\",\"value\":\"1\"}")
+    EXPECT_EQ(
+        trace.front(),
+        "{\"frame\":1,\"event\":\"save\",\"section\":\"Window\",\"key\":\"FullScreen\",\"value\":\"1\",\"ok\":true}")
         << "stamped with the frame of the pass that switched";
     EXPECT_EQ(ReadFile(app.options.settingsFile), "; the player's own line\n[Window]\nWindowSize=0\nFullScreen=1\n");
 
