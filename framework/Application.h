@@ -37,6 +37,12 @@ struct LaunchOptions {
     std::vector<std::pair<std::int32_t, std::string>> screenshots; // frame, PNG path
     bool autoplay = false;
     bool traceHook = false;
+    // --level G:L: after loading, play starts at grade playGrade (0..3), level playLevel (0..2),
+    // skipping the logo and the menus. -1: the usual way through the menus.
+    std::int32_t playGrade = -1;
+    std::int32_t playLevel = -1;
+    // --renderer null: a kit that draws nothing (whole runs and soaks); no screenshots with it.
+    bool nullRenderer = false;
 };
 
 class Application {

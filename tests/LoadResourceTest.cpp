@@ -6,6 +6,7 @@
 #include "platform/Kit.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
+#include "scene/GamePlay.h"
 #include "scene/LoadResource.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,30 @@ TEST_F(LoadResourceScreen, LoadsImagesThenSoundsOneRowPerFrameThenHandsOver) {
     EXPECT_STREQ(next->SceneName(), "Logo");
     EXPECT_EQ(kit.CountOf("LoadDividedImage") + kit.CountOf("LoadSound"), 0);
     EXPECT_TRUE(Framework::Application::Instance().running);
+}
+
+// --level G:L hands over to the play scene at that grade and level instead of the logo.
+TEST_F(LoadResourceScreen, TheLevelOptionHandsOverToPlayAtItsGradeAndLevel) {
+    struct Case {
+        std::int32_t grade;
+        std::int32_t level;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{3, 2}}) {
+        SCOPED_TRACE(::testing::Message() << c.grade << ":" << c.level);
+        Framework::Application::Instance().options.playGrade = c.grade;
+        Framework::Application::Instance().options.playLevel = c.level;
+        scene = std::make_unique<Scene::LoadResource>();
+        for (int frame = 1; frame <= 37; ++frame) {
+            ASSERT_EQ(Frame(), scene.get()) << "frame " << frame;
+        }
+        std::unique_ptr<Framework::SceneBase> next(Frame());
+        ASSERT_NE(next, nullptr);
+        ASSERT_STREQ(next->SceneName(), "GamePlay");
+        const auto& play = static_cast<const Scene::GamePlay&>(*next);
+        EXPECT_EQ(play.grade, c.grade);
+        EXPECT_EQ(play.level, c.level);
+        EXPECT_EQ(play.state, Scene::PlayIntro) << "the level starts with its title card";
+    }
 }
 
 TEST_F(LoadResourceScreen, Button5InUseKeepsTheScreenAtFullProgress) {
