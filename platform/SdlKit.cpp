@@ -563,4 +563,21 @@ Color SdlKit::ReadPixel(int x, int y) {
     return pixel & 0x00FFFFFFu;
 }
 
+std::vector<Color> SdlKit::ReadPicture() {
+    State& s = *state_;
+    if (!s.renderer) {
+        return {};
+    }
+    std::vector<Color> pixels(static_cast<std::size_t>(s.screenWidth) * static_cast<std::size_t>(s.screenHeight));
+    const SDL_Rect area{0, 0, s.screenWidth, s.screenHeight};
+    if (SDL_RenderReadPixels(s.renderer.get(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), s.screenWidth * 4) !=
+        0) {
+        return {};
+    }
+    for (Color& pixel : pixels) {
+        pixel &= 0x00FFFFFFu;
+    }
+    return pixels;
+}
+
 } // namespace Platform
