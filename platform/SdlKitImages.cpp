@@ -5,60 +5,13 @@
 // come from a damaged file and only the checked reader sees them.
 #include "platform/SdlKit.h"
 
-#include "platform/BmpCheck.h"
+#include "platform/PictureFile.h"
 #include "platform/SdlKitState.h"
 
-#include <SDL_image.h>
-
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace Platform {
-
-namespace {
-
-constexpr std::size_t kMaxImageFileBytes = 256u << 20;
-
-bool ValidGrid(int total, int columns, int rows, int width, int height, const int* handles) {
-    if (handles == nullptr || columns < 1 || rows < 1 || width < 1 || height < 1) {
-        return false;
-    }
-    const std::int64_t across = static_cast<std::int64_t>(columns) * width;
-    const std::int64_t down = static_cast<std::int64_t>(rows) * height;
-    return across <= kBmpMaxSide && down <= kBmpMaxSide && total >= 1 &&
-           total <= static_cast<std::int64_t>(columns) * rows;
-}
-
-bool IsBitmap(const unsigned char* data, std::size_t size) {
-    return size >= 2 && data[0] == 'B' && data[1] == 'M';
-}
-
-// Decodes `data` (a bitmap, or with `anyFormat` whatever SDL_image reads) to ARGB8888.
-SdlPtr<SDL_Surface> Decode(const unsigned char* data, std::size_t size, bool anyFormat) {
-    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
-        return nullptr;
-    }
-    SdlPtr<SDL_Surface> raw;
-    if (IsBitmap(data, size)) {
-        if (!IsWellFormedBmp(data, size)) {
-            SDL_SetError("malformed bitmap");
-            return nullptr;
-        }
-        raw.reset(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-    } else if (anyFormat) {
-        raw.reset(IMG_Load_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-    } else {
-        SDL_SetError("not a bitmap");
-    }
-    if (!raw) {
-        return nullptr;
-    }
-    return SdlPtr<SDL_Surface>(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-}
-
-} // namespace
 
 int SdlKit::State::AddSheet(SdlPtr<SDL_Surface> pixels, int total, int columns, int rows, int width, int height,
                             int* handles) {
@@ -84,19 +37,11 @@ int SdlKit::LoadDividedImage(const std::string& path, int total, int columns, in
     if (!ValidGrid(total, columns, rows, width, height, handles)) {
         return -1;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::vector<unsigned char> bytes;
+    if (!ReadPictureFile(path, bytes)) {
         return -1;
     }
-    std::vector<unsigned char> bytes;
-    char chunk[65536];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-        if (bytes.size() > kMaxImageFileBytes) {
-            return -1;
-        }
-    }
-    SdlPtr<SDL_Surface> pixels = Decode(bytes.data(), bytes.size(), true);
+    SdlPtr<SDL_Surface> pixels(DecodePicture(bytes.data(), bytes.size(), true));
     if (!pixels) {
         s.Log("image %s: %s", path.c_str(), SDL_GetError());
         return -1;
@@ -112,7 +57,7 @@ int SdlKit::CreateDividedImageFromMemory(const void* data, std::size_t size, int
     if (!ValidGrid(total, columns, rows, width, height, handles)) {
         return -1;
     }
-    SdlPtr<SDL_Surface> pixels = Decode(static_cast<const unsigned char*>(data), size, false);
+    SdlPtr<SDL_Surface> pixels(DecodePicture(static_cast<const unsigned char*>(data), size, false));
     if (!pixels) {
         return -1;
     }
