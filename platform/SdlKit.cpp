@@ -184,6 +184,7 @@ int SdlKit::Init() {
             Shutdown();
             return -1;
         }
+        s.softwareRenderer = true;
     } else {
         if (!InitSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS, &s.subsystems)) {
             s.Log("SDL video: %s", SDL_GetError());
@@ -232,6 +233,7 @@ int SdlKit::Init() {
         s.OpenController();
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(s.renderer.get(), &info);
+        s.softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         s.Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
               s.backBuffer ? "back-buffer texture" : "direct");
     }
@@ -328,6 +330,7 @@ int SdlKit::Shutdown() {
     s.joystick.reset();
     s.backBuffer.reset();
     s.renderer.reset();
+    s.softwareRenderer = false;
     s.offscreen.reset();
     s.window.reset();
     if (s.initialised) {

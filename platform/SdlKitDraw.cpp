@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -124,7 +125,225 @@ bool UprightRect(const SDL_Vertex (&v)[4], SDL_FRect* rect) {
     return true;
 }
 
+// ---- Triangles as spans ----
+//
+// SDL's software renderer fills each untextured triangle of a blended shape into a temporary
+// surface the size of the triangle's bounding box and blends that whole box onto the target: for
+// a large filled oval (a fan of up to 256 triangles) that is many times the oval's own area. Where
+// the result is the same, the fan's pixels are worked out here exactly as the renderer picks them
+// and filled as horizontal rectangles in one call.
+//
+// The renderer's rule, reproduced: vertex positions are truncated to whole pixels and doubled
+// (one bit of fraction); a pixel is inside when the edge functions at its centre (2x + 1, 2y + 1)
+// are all >= 0 on top-left edges and >= 1 on the others, signs taken from the triangle's winding;
+// triangles of zero area draw nothing. Consecutive triangles that the renderer would take for a
+// rectangle (it draws those with a blended rectangle fill) and pixels covered twice are left to the
+// renderer itself: then nothing here is drawn.
+
+struct Span {
+    int y;
+    int x1; // first pixel
+    int x2; // one past the last pixel
+};
+
+struct FixedPoint {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+std::int64_t Cross(FixedPoint a, FixedPoint b, std::int64_t cx, std::int64_t cy) {
+    return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+bool IsTopLeft(FixedPoint a, FixedPoint b, bool clockwise) {
+    if (clockwise) {
+        return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    }
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
+void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& clip, std::vector<Span>& spans) {
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) {
+        return;
+    }
+    const bool clockwise = area > 0;
+    // Bounding box in pixels (arithmetic shifts, as the renderer does), clipped.
+    const std::int64_t minX = std::min({d0.x, d1.x, d2.x});
+    const std::int64_t maxX = std::max({d0.x, d1.x, d2.x});
+    const std::int64_t minY = std::min({d0.y, d1.y, d2.y});
+    const std::int64_t maxY = std::max({d0.y, d1.y, d2.y});
+    std::int64_t bx1 = minX >> 1;
+    std::int64_t by1 = minY >> 1;
+    std::int64_t bx2 = bx1 + ((maxX - minX) >> 1);
+    std::int64_t by2 = by1 + ((maxY - minY) >> 1);
+    bx1 = std::max<std::int64_t>(bx1, clip.x);
+    by1 = std::max<std::int64_t>(by1, clip.y);
+    bx2 = std::min<std::int64_t>(bx2, clip.x + clip.w);
+    by2 = std::min<std::int64_t>(by2, clip.y + clip.h);
+    if (bx1 >= bx2 || by1 >= by2) {
+        return;
+    }
+    const FixedPoint edges[3][2] = {{d1, d2}, {d2, d0}, {d0, d1}};
+    for (std::int64_t y = by1; y < by2; ++y) {
+        std::int64_t lo = bx1;
+        std::int64_t hi = bx2 - 1;
+        for (const auto& edge : edges) {
+            // w(x) = Cross(a, b, 2x + 1, 2y + 1), negated for an anticlockwise triangle; inside
+            // when w(x) + bias >= 0. w is linear in x: w(x) = w0 + x * step.
+            const FixedPoint a = edge[0];
+            const FixedPoint b = edge[1];
+            const std::int64_t sign = clockwise ? 1 : -1;
+            const std::int64_t w0 = sign * Cross(a, b, 1, 2 * y + 1);
+            const std::int64_t step = sign * -(b.y - a.y) * 2;
+            const std::int64_t need = -(w0 + (IsTopLeft(a, b, clockwise) ? 0 : -1)); // x * step >= need
+            if (step > 0) {
+                lo = std::max(lo, -FloorDiv(-need, step)); // ceil(need / step)
+            } else if (step < 0) {
+                hi = std::min(hi, FloorDiv(-need, -step)); // floor(need / step), step < 0
+            } else if (need > 0) {
+                lo = hi + 1;
+            }
+        }
+        if (lo <= hi) {
+            spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
+        }
+    }
+}
+
+// True when the renderer, walking the triangles in order, would take the pair ending with
+// triangle `i` for a rectangle (ported from its check: two consecutive triangles with exactly two
+// vertices in common whose corners make an axis-aligned right angle twice).
+bool PairLooksLikeRectangle(const std::vector<SDL_Vertex>& v, const int* prev, const int* cur) {
+    int common = 0;
+    for (int j = 0; j < 3; ++j) {
+        common += (prev[j] == cur[0] || prev[j] == cur[1] || prev[j] == cur[2]) ? 1 : 0;
+    }
+    if (common != 2) {
+        return false;
+    }
+    auto at = [&v](int k) { return v[static_cast<std::size_t>(k)].position; };
+    const SDL_FPoint p0 = at(cur[0]);
+    const SDL_FPoint p1 = at(cur[1]);
+    const SDL_FPoint p2 = at(cur[2]);
+    int a = 0;
+    if (p0.x <= p1.x && p0.y <= p1.y) {
+        a = (p0.x <= p2.x && p0.y <= p2.y) ? cur[0] : cur[2];
+    } else {
+        a = (p1.x <= p2.x && p1.y <= p2.y) ? cur[1] : cur[2];
+    }
+    int b = 0;
+    if (p0.x >= p1.x && p0.y >= p1.y) {
+        b = (p0.x >= p2.x && p0.y >= p2.y) ? cur[0] : cur[2];
+    } else {
+        b = (p1.x >= p2.x && p1.y >= p2.y) ? cur[1] : cur[2];
+    }
+    const int c = (cur[0] != a && cur[0] != b) ? cur[0] : (cur[1] != a && cur[1] != b) ? cur[1] : cur[2];
+    const int c2 = (prev[0] != a && prev[0] != b) ? prev[0] : (prev[1] != a && prev[1] != b) ? prev[1] : prev[2];
+    auto right = [&](int k) {
+        const SDL_FPoint pa = at(a);
+        const SDL_FPoint pb = at(b);
+        const SDL_FPoint pc = at(k);
+        return (pa.x == pc.x && pb.y == pc.y) || (pa.y == pc.y && pb.x == pc.x);
+    };
+    return right(c) && right(c2);
+}
+
 } // namespace
+
+void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color) {
+    SDL_Renderer* r = renderer.get();
+    const SDL_Color c = ShapeVertexColor(color);
+    // Spans give the same pixels in blend none, in add, and in alpha blend at full opacity; a
+    // translucent alpha blend rounds differently in the renderer's triangle path.
+    const bool exact =
+        softwareRenderer && (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
+    std::vector<Span> spans;
+    bool ok = exact;
+    if (ok) {
+        // Mirror the renderer's pairing of consecutive triangles.
+        const int* prev = nullptr;
+        for (std::size_t i = 0; i < order.size() && ok; i += 3) {
+            const int* cur = &order[i];
+            if (prev == nullptr) {
+                prev = cur;
+                continue;
+            }
+            if (PairLooksLikeRectangle(v, prev, cur)) {
+                ok = false;
+            }
+            prev = cur;
+        }
+    }
+    if (ok) {
+        SDL_Rect clip{0, 0, 0, 0};
+        SDL_RenderGetViewport(r, &clip);
+        clip.x = 0;
+        clip.y = 0;
+        auto fixed = [&v](int k) {
+            const SDL_FPoint p = v[static_cast<std::size_t>(k)].position;
+            return FixedPoint{static_cast<std::int64_t>(static_cast<int>(p.x)) * 2,
+                              static_cast<std::int64_t>(static_cast<int>(p.y)) * 2};
+        };
+        for (std::size_t i = 0; i < order.size(); i += 3) {
+            TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
+        }
+        // Row by row (a counting sort over the clip's rows), then left to right within a row.
+        std::vector<int> firstOfRow(static_cast<std::size_t>(clip.h) + 1, 0);
+        for (const Span& span : spans) {
+            ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
+        }
+        for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
+            firstOfRow[row] += firstOfRow[row - 1];
+        }
+        std::vector<Span> sorted(spans.size());
+        {
+            std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
+            for (const Span& span : spans) {
+                sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
+            }
+        }
+        for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
+            const auto from = sorted.begin() + firstOfRow[row];
+            const auto to = sorted.begin() + firstOfRow[row + 1];
+            if (to - from > 1) {
+                std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
+            }
+        }
+        spans.swap(sorted);
+        std::vector<SDL_Rect> rects;
+        rects.reserve(spans.size());
+        for (const Span& span : spans) {
+            if (!rects.empty() && rects.back().y == span.y) {
+                SDL_Rect& last = rects.back();
+                if (span.x1 < last.x + last.w) {
+                    ok = false; // a pixel the renderer would blend twice
+                    break;
+                }
+                if (span.x1 == last.x + last.w) {
+                    last.w = span.x2 - last.x;
+                    continue;
+                }
+            }
+            rects.push_back(SDL_Rect{span.x1, span.y, span.x2 - span.x1, 1});
+        }
+        if (ok) {
+            if (!rects.empty()) {
+                SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
+                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRects(r, rects.data(), static_cast<int>(rects.size()));
+            }
+            return;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), order.data(), static_cast<int>(order.size()));
+}
 
 void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
     SDL_FRect rect;
@@ -135,9 +354,7 @@ void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
         }
         return;
     }
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(renderer.get(), ShapeBlendMode());
-    SDL_RenderGeometry(renderer.get(), nullptr, v, 4, order, 6);
+    FillTriangles(std::vector<SDL_Vertex>(v, v + 4), {0, 1, 2, 0, 2, 3}, color);
 }
 
 void SdlKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
@@ -210,9 +427,7 @@ void SdlKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool 
                 Vertex(cx + rx * static_cast<float>(std::cos(t)), cy + ry * static_cast<float>(std::sin(t)), c));
             order.insert(order.end(), {0, 1 + i, 1 + (i + 1) % n});
         }
-        SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
-        SDL_RenderGeometry(s.renderer.get(), nullptr, v.data(), static_cast<int>(v.size()), order.data(),
-                           static_cast<int>(order.size()));
+        s.FillTriangles(v, order, color);
     } else {
         std::vector<SDL_Point> p;
         p.reserve(static_cast<std::size_t>(n) + 1);

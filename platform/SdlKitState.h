@@ -92,6 +92,9 @@ struct SdlKit::State {
     SdlPtr<SDL_Surface> offscreen; // headless: the back buffer itself
     SdlPtr<SDL_Renderer> renderer;
     SdlPtr<SDL_Texture> backBuffer; // windowed: a screenWidth x screenHeight render target
+    // The renderer is SDL's software renderer (always headless): the exact fast paths of
+    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones.
+    bool softwareRenderer = false;
 
     // ---- Clock ----
     std::uint32_t simulatedMs = 0; // headless
@@ -140,6 +143,10 @@ struct SdlKit::State {
     // Fills the quad v[0] v[1] v[2] v[3] (triangles 0-1-2 and 0-2-3) in the shape colour `color`
     // (the vertices carry its vertex colour), in the current blend mode.
     void FillQuad(const SDL_Vertex (&v)[4], Color color);
+    // Fills the triangles `order` (three indices each) of `v`, all in the shape colour `color`, in
+    // the current blend mode: as rectangle spans where they give the software renderer's pixels
+    // exactly, else as geometry.
+    void FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color);
     std::uint8_t SourceAlpha() const;
     const SdlFrame* Frame(int handle) const;
     // Draws a frame scaled and rotated (radians) about its point (pivotX, pivotY), which is
