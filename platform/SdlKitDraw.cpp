@@ -254,7 +254,251 @@ bool PairLooksLikeRectangle(const std::vector<SDL_Vertex>& v, const int* prev, c
     return right(c) && right(c2);
 }
 
+// ---- Textured triangles ----
+//
+// The renderer maps each textured triangle pixel by pixel through its general blitter, with two
+// 64-bit divisions per pixel for the texture coordinates. The same arithmetic is done here, the
+// divisions replaced by exact stepping of quotient and remainder along each row.
+
+// The blend of one source pixel over one target pixel, as the renderer's general blitter does it
+// (ARGB8888 both; modulation by the vertex colour; alpha blend or add).
+struct PixelBlend {
+    bool modulateColour;
+    bool modulateAlpha;
+    bool add;
+    std::uint32_t r, g, b, a; // the vertex colour
+
+    [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t src, std::uint32_t dst) const {
+        std::uint32_t sr = (src >> 16) & 0xFF, sg = (src >> 8) & 0xFF, sb = src & 0xFF, sa = src >> 24;
+        std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+        if (modulateColour) {
+            sr = sr * r / 255;
+            sg = sg * g / 255;
+            sb = sb * b / 255;
+        }
+        if (modulateAlpha) {
+            sa = sa * a / 255;
+        }
+        // (The renderer premultiplies only below 255, where this changes nothing.)
+        sr = sr * sa / 255;
+        sg = sg * sa / 255;
+        sb = sb * sa / 255;
+        if (add) {
+            dr = std::min(sr + dr, 255u);
+            dg = std::min(sg + dg, 255u);
+            db = std::min(sb + db, 255u);
+        } else {
+            dr = sr + (255 - sa) * dr / 255;
+            dg = sg + (255 - sa) * dg / 255;
+            db = sb + (255 - sa) * db / 255;
+            da = sa + (255 - sa) * da / 255;
+        }
+        return da << 24 | dr << 16 | dg << 8 | db;
+    }
+};
+
+// Quotient and remainder of a non-negative numerator by `den`, stepped by a fixed amount.
+struct Stepper {
+    std::int64_t q = 0;
+    std::int64_t r = 0;
+    std::int64_t stepQ = 0;
+    std::int64_t stepR = 0;
+    std::int64_t den = 1;
+
+    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
+        : q(numerator / denominator), r(numerator % denominator), stepQ(FloorDiv(step, denominator)),
+          stepR(step - FloorDiv(step, denominator) * denominator), den(denominator) {}
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            q += 1;
+            r -= den;
+        }
+    }
+};
+
+// Texture point of a triangle corner, in pixels of the texture.
+struct TexPoint {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// One textured triangle into `dst`: `texel(x, y)` is the texture's pixel. False when the
+// renderer's own integer arithmetic would overflow; nothing is drawn then, nor when `draw` is off.
+template <class Texel>
+bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
+                  const PixelBlend& blend, const Texel& texel, bool draw) {
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) {
+        return true;
+    }
+    // Texture coordinates reach up to the largest included: the largest drop by one.
+    const std::int64_t maxX = std::max({s0.x, s1.x, s2.x});
+    const std::int64_t maxY = std::max({s0.y, s1.y, s2.y});
+    if (maxX > std::min({s0.x, s1.x, s2.x})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->x -= s->x == maxX ? 1 : 0;
+        }
+    }
+    if (maxY > std::min({s0.y, s1.y, s2.y})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->y -= s->y == maxY ? 1 : 0;
+        }
+    }
+    const bool clockwise = area > 0;
+    area = std::abs(area);
+    // The renderer keeps area * s2 in an int.
+    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
+        return false;
+    }
+    if (!draw) {
+        return true;
+    }
+    const SDL_Rect clip{0, 0, dst->w, dst->h};
+    std::vector<Span> spans;
+    TriangleSpans(d0, d1, d2, clip, spans);
+    const std::int64_t sign = clockwise ? 1 : -1;
+    for (const Span& span : spans) {
+        // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
+        const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
+        const std::int64_t cy = 2 * static_cast<std::int64_t>(span.y) + 1;
+        const std::int64_t w0 = sign * Cross(d1, d2, cx, cy);
+        const std::int64_t w1 = sign * Cross(d2, d0, cx, cy);
+        const std::int64_t w0Step = sign * 2 * (d1.y - d2.y);
+        const std::int64_t w1Step = sign * 2 * (d2.y - d0.y);
+        // u = (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, likewise v.
+        Stepper u(w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area,
+                  w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x), area);
+        Stepper v(w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area,
+                  w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y), area);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
+                                                     static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
+        for (int x = span.x1; x < span.x2; ++x) {
+            row[x] = blend(texel(static_cast<int>(u.q), static_cast<int>(v.q)), row[x]);
+            u.Next();
+            v.Next();
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c) {
+    SDL_Surface* dst = offscreen.get();
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    const SDL_Surface* pixels = sheet.pixels.get();
+    if (!softwareRenderer || dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
+        pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        return false;
+    }
+    const std::vector<SDL_Vertex> corners(v, v + 4);
+    const int first[3] = {0, 1, 2};
+    const int second[3] = {0, 2, 3};
+    if (PairLooksLikeRectangle(corners, first, second)) {
+        return false; // the renderer copies such a quad as a rectangle
+    }
+    // Positions and texture points as the renderer takes them from the vertices.
+    auto position = [&v](int k) {
+        return FixedPoint{static_cast<std::int64_t>(static_cast<int>(v[k].position.x)) * 2,
+                          static_cast<std::int64_t>(static_cast<int>(v[k].position.y)) * 2};
+    };
+    auto texPoint = [&v, pixels](int k) {
+        return TexPoint{static_cast<int>(v[k].tex_coord.x * static_cast<float>(pixels->w)),
+                        static_cast<int>(v[k].tex_coord.y * static_cast<float>(pixels->h))};
+    };
+    const PixelBlend blend{
+        c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, blendMode == BlendAdd, c.r, c.g, c.b, c.a};
+    const std::uint32_t key = sheet.key;
+    auto texel = [pixels, trans, key](int x, int y) {
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const unsigned char*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch)[x];
+        if (!trans) {
+            return p | 0xFF000000u;
+        }
+        return (p & 0x00FFFFFFu) == key ? 0u : p;
+    };
+    // A first pass only checks, so that a quad is drawn here whole or not at all.
+    for (const bool draw : {false, true}) {
+        for (const int* t : {first, second}) {
+            if (!BlitTriangle(dst, position(t[0]), position(t[1]), position(t[2]), texPoint(t[0]), texPoint(t[1]),
+                              texPoint(t[2]), blend, texel, draw)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst) {
+    SDL_Surface* target = offscreen.get();
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    const SDL_Surface* pixels = sheet.pixels.get();
+    if (!softwareRenderer || target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        SDL_MUSTLOCK(target) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        (trans && !sheet.opaqueOutsideKey)) {
+        return false;
+    }
+    // As SDL_RenderCopyF: the source kept to the texture, nothing when the target rectangle misses
+    // the surface, then the rectangle's position and size each truncated to whole pixels.
+    SDL_Rect src{0, 0, pixels->w, pixels->h};
+    if (!SDL_IntersectRect(&source, &src, &src)) {
+        return true;
+    }
+    const SDL_FRect surface{0.0f, 0.0f, static_cast<float>(target->w), static_cast<float>(target->h)};
+    if (!SDL_HasIntersectionF(&dst, &surface)) {
+        return true;
+    }
+    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                      static_cast<int>(dst.h)};
+    if (to.w <= 0 || to.h <= 0) {
+        return true;
+    }
+    // Nearest pixel sampling, from the middle of each step (the renderer's stretch and its scaled
+    // blits both sample so; an unscaled copy comes out as the identity). Key pixels have alpha 0 and
+    // all others 255, so its blend-only blit and its general blitter agree with PixelBlend.
+    const std::uint32_t stepX = (static_cast<std::uint32_t>(src.w) << 16) / static_cast<std::uint32_t>(to.w);
+    const std::uint32_t stepY = (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(to.h);
+    const int x1 = std::max(to.x, 0);
+    const int y1 = std::max(to.y, 0);
+    const int x2 = std::min(to.x + to.w, target->w);
+    const int y2 = std::min(to.y + to.h, target->h);
+    const std::uint8_t alpha = SourceAlpha();
+    const PixelBlend blend{brightR != 255 || brightG != 255 || brightB != 255,
+                           alpha != 255,
+                           blendMode == BlendAdd,
+                           brightR,
+                           brightG,
+                           brightB,
+                           alpha};
+    const std::uint32_t key = sheet.key;
+    const bool copyOnly = !blend.modulateColour && !blend.modulateAlpha && !blend.add;
+    std::vector<int> columns(static_cast<std::size_t>(std::max(x2 - x1, 0)));
+    for (int x = x1; x < x2; ++x) {
+        columns[static_cast<std::size_t>(x - x1)] =
+            src.x + static_cast<int>((stepX / 2 + static_cast<std::uint32_t>(x - to.x) * stepX) >> 16);
+    }
+    for (int y = y1; y < y2; ++y) {
+        const int sy = src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
+                                                                  static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * target->pitch);
+        for (int x = x1; x < x2; ++x) {
+            const std::uint32_t p = from[columns[static_cast<std::size_t>(x - x1)]];
+            // A key pixel (alpha 0) leaves the target as it is in every mode here; an opaque pixel
+            // blended without modulation replaces the target's. Selected without branches: key
+            // pixels come and go unpredictably along a row.
+            const bool hidden = trans && (p & 0x00FFFFFFu) == key;
+            const std::uint32_t texel = trans ? p : p | 0xFF000000u;
+            const std::uint32_t old = row[x];
+            const std::uint32_t drawn = copyOnly ? texel : blend(texel, old);
+            row[x] = hidden ? old : drawn;
+        }
+    }
+    return true;
+}
 
 void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color) {
     SDL_Renderer* r = renderer.get();
@@ -510,6 +754,12 @@ const SdlFrame* SdlKit::State::Frame(int handle) const {
 void SdlKit::DrawImage(int x, int y, int handle, bool trans) {
     State& s = *state_;
     const SdlFrame* frame = s.Frame(handle);
+    if (frame != nullptr &&
+        s.CopyExact(*frame, trans, frame->source,
+                    SDL_FRect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(frame->source.w),
+                              static_cast<float>(frame->source.h)})) {
+        return;
+    }
     SDL_Texture* texture = frame != nullptr ? s.TextureFor(*frame, trans) : nullptr;
     if (texture == nullptr) {
         return;
@@ -561,6 +811,9 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
     }
     const SDL_FRect dst{static_cast<float>(std::min(dx1, dx2)), static_cast<float>(std::min(dy1, dy2)),
                         static_cast<float>(std::abs(dx2 - dx1)), static_cast<float>(std::abs(dy2 - dy1))};
+    if (flip == SDL_FLIP_NONE && s.CopyExact(*frame, trans, src, dst)) {
+        return;
+    }
     s.PrepareTexture(texture);
     if (flip == SDL_FLIP_NONE) {
         SDL_RenderCopyF(s.renderer.get(), texture, &src, &dst);
@@ -587,8 +840,14 @@ void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y,
     const SDL_FPoint centre{static_cast<float>(pivotX * scale), static_cast<float>(pivotY * scale)};
     const SDL_FRect dst{static_cast<float>(x - pivotX * scale), static_cast<float>(y - pivotY * scale),
                         static_cast<float>(frame.source.w * scale), static_cast<float>(frame.source.h * scale)};
+    // Upright and unflipped, SDL copies the picture as SDL_RenderCopyF does (whole turns included).
+    const double degrees = Degrees(angle);
+    if (!flip && std::abs(degrees) < 1e9 && static_cast<int>(degrees / 360) == degrees / 360 &&
+        CopyExact(frame, trans, frame.source, dst)) {
+        return;
+    }
     PrepareTexture(texture);
-    SDL_RenderCopyExF(renderer.get(), texture, &frame.source, &dst, Degrees(angle), &centre,
+    SDL_RenderCopyExF(renderer.get(), texture, &frame.source, &dst, degrees, &centre,
                       flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
@@ -630,6 +889,9 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
         {SDL_FPoint{static_cast<float>(x3), static_cast<float>(y3)}, c, SDL_FPoint{u2, v2}},
         {SDL_FPoint{static_cast<float>(x4), static_cast<float>(y4)}, c, SDL_FPoint{u1, v2}},
     };
+    if (s.MapQuadExact(*frame, trans, v, c)) {
+        return;
+    }
     const int order[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(s.renderer.get(), texture, v, 4, order, 6);
 }

@@ -21,6 +21,18 @@ int SdlKit::State::AddSheet(SdlPtr<SDL_Surface> pixels, int total, int columns, 
     auto sheet = std::make_unique<SdlSheet>();
     sheet->pixels = std::move(pixels);
     sheet->key = static_cast<std::uint32_t>(keyR) << 16 | static_cast<std::uint32_t>(keyG) << 8 | keyB;
+    sheet->opaqueOutsideKey = true;
+    const SDL_Surface* p = sheet->pixels.get();
+    for (int y = 0; y < p->h && sheet->opaqueOutsideKey; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(p->pixels) +
+                                                                 static_cast<std::ptrdiff_t>(y) * p->pitch);
+        for (int x = 0; x < p->w; ++x) {
+            if ((row[x] & 0x00FFFFFFu) != sheet->key && (row[x] >> 24) != 0xFFu) {
+                sheet->opaqueOutsideKey = false;
+                break;
+            }
+        }
+    }
     const int sheetIndex = static_cast<int>(sheets.size());
     sheets.push_back(std::move(sheet));
     for (int k = 0; k < total; ++k) {
