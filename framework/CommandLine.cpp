@@ -96,6 +96,12 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 return Outcome::Error;
             }
             options.autoplay = true;
+        } else if (name == "--autoplay-loop") {
+            if (!noValue()) {
+                return Outcome::Error;
+            }
+            options.autoplay = true;
+            options.autoplayLoop = true;
         } else if (name == "--trace-hook") {
             if (!noValue()) {
                 return Outcome::Error;
@@ -201,6 +207,7 @@ const char* CommandLine::Usage() {
            "  --screenshot N:FILE   save the picture of frame N as PNG (may be repeated)\n"
            "  --settings FILE       read and write this settings file instead of Game.ini\n"
            "  --autoplay            let the computer play the levels\n"
+           "  --autoplay-loop       --autoplay, and after each run's ending roll back to its grade (soaks)\n"
            "  --trace-hook          add the hook position to the trace on every play update\n"
            "  --level G:L           after loading, start play at grade G (0..3), level L (0..2)\n"
            "  --renderer null       draw nothing (whole runs, soaks); not with --screenshot\n"

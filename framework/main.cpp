@@ -6,6 +6,7 @@
 #include "framework/Automation.h"
 #include "framework/Autoplay.h"
 #include "framework/CommandLine.h"
+#include "framework/MenuLoop.h"
 #include "framework/Trace.h"
 #include "platform/NullKit.h"
 #include "platform/SdlKit.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     }
     if (options.autoplay) {
         automation.AddInputSource(Framework::Autoplay::MakeInputSource());
+    }
+    if (options.autoplayLoop) {
+        automation.AddInputSource(Framework::MenuLoop::MakeInputSource(options.playGrade > 0 ? options.playGrade : 0));
     }
 
     // A function-local static made before the application object, so that it is destroyed after

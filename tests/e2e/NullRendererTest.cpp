@@ -16,43 +16,53 @@ class NullRendererTest : public GameProcessTest {
 protected:
     // Runs the game with `args` and a fresh settings file of `settings`; the trace's lines.
     std::vector<std::string> Play(std::vector<std::string> args, const std::string& settings = "",
-                                  int expectedExit = 0) {
+                                  const std::string& seed = "20240601", int expectedExit = 0) {
         WriteText(Dir() / "G.ini", settings);
-        args.insert(args.end(), {"--seed", "20240601", "--trace", "t.jsonl", "--settings", "G.ini"});
+        args.insert(args.end(), {"--seed", seed, "--trace", "t.jsonl", "--settings", "G.ini"});
         const GameRun run = Run(args);
         EXPECT_EQ(run.exitCode, expectedExit) << run.err;
         return Lines(ReadText(Dir() / "t.jsonl"));
     }
 };
 
-// The last level of NORMAL played by the autoplayer, its tally, the ending roll sped up and its
-// results, then button 1 back to the title: once drawn (small surface, every second frame, to
-// keep the sanitised build quick) and once on the null renderer.
+// A whole run, from loading to the exit: NORMAL's first level played by the autoplayer, its tally,
+// the next level's title card left with Escape for the stage select. Once drawn, once on the
+// null renderer.
 TEST_F(NullRendererTest, AWholeRunTracesTheSameEventsAsTheDrawnRun) {
-    // The roll starts in frame 3432 here (the small surface changes the autoplayer's course).
-    std::string script = "# on the roll: Up for a faster scroll, then button 1 for the title\n";
-    for (int f = 3500; f < 3530; f += 2) {
-        script += std::to_string(f) + " 0x8\n" + std::to_string(f + 1) + " 0\n";
-    }
-    script += "4300 0x10\n4301 0\n";
-    WriteText(Dir() / "input.txt", script);
-    const std::string settings = "[Window]\nWindowSize=0\n[Draw]\nHalfDraw=1\n";
-    const std::vector<std::string> args = {"--level", "0:2", "--autoplay", "--input", "input.txt", "--frames", "4400"};
+    WriteText(Dir() / "input.txt", "# Escape on the next level's title card\n1250 0x1000\n1251 0\n");
+    const std::vector<std::string> args = {"--level", "0:0", "--autoplay", "--input", "input.txt", "--frames", "1300"};
 
     std::vector<std::string> drawnArgs = args;
     drawnArgs.push_back("--headless");
-    const auto drawn = Play(drawnArgs, settings);
+    const auto drawn = Play(drawnArgs, "", "7"); // with this seed the level is cleared in frame 918
     std::vector<std::string> nullArgs = args;
     nullArgs.insert(nullArgs.end(), {"--renderer", "null"});
-    const auto undrawn = Play(nullArgs, settings);
+    const auto undrawn = Play(nullArgs, "", "7");
 
-    ASSERT_EQ(SceneNames(drawn), (std::vector<std::string>{"LoadResource", "GamePlay", "Credit", "Title"}))
-        << "the run went through the level, the roll and back to the title";
-    EXPECT_EQ(EventsOf(drawn, "catch").size(), 6u) << "the level's six fish";
+    ASSERT_EQ(SceneNames(drawn), (std::vector<std::string>{"LoadResource", "GamePlay", "GamePlay", "StageSelect"}))
+        << "the run went through the level, its tally and the next title card";
+    EXPECT_EQ(EventsOf(drawn, "catch").size(), 4u) << "the level's four fish";
     ASSERT_EQ(undrawn.size(), drawn.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         EXPECT_EQ(undrawn[i], drawn[i]) << "event " << i;
     }
+}
+
+// --autoplay-loop goes from the ending roll back through the title and the stage select to the
+// grade it played, and plays it again.
+TEST_F(NullRendererTest, TheAutoplayLoopPlaysTheGradeAgainAfterTheRoll) {
+    const auto trace =
+        Play({"--renderer", "null", "--level", "1:2", "--autoplay-loop", "--frames", "12000"}, "[Game]\nManiac=1\n");
+    const std::vector<std::string> scenes = SceneNames(trace);
+    ASSERT_GE(scenes.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + 6),
+              (std::vector<std::string>{"LoadResource", "GamePlay", "Credit", "Title", "StageSelect", "GamePlay"}));
+    const auto levels = EventsOf(trace, "level");
+    ASSERT_GE(levels.size(), 2u) << "a level of the second round ended";
+    for (const std::string& line : levels) {
+        EXPECT_EQ(Field(line, "grade"), "1") << line;
+    }
+    EXPECT_EQ(Field(levels[1], "level"), "0") << "the second round starts at the grade's first level";
 }
 
 TEST_F(NullRendererTest, ScreenshotsAreRefusedBeforeAnythingStarts) {
