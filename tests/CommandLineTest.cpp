@@ -88,6 +88,11 @@ TEST(CommandLine, GoodArgumentListsSetTheirOptions) {
              EXPECT_EQ(o.playGrade, 0);
              EXPECT_EQ(o.playLevel, 0);
          }},
+        {{"--autoplay-loop"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.autoplayLoop);
+             EXPECT_TRUE(o.autoplay) << "the loop needs the autoplayer for the levels";
+         }},
         {{"--renderer", "null", "--frames", "9"},
          [](const LaunchOptions& o) {
              EXPECT_TRUE(o.nullRenderer);
@@ -112,7 +117,7 @@ TEST(CommandLine, HelpAsksForTheSummary) {
         EXPECT_EQ(CommandLine::Parse(args, options, error), CommandLine::Outcome::Help)
             << ::testing::PrintToString(args);
     }
-    for (const char* option : {"--screenshot N:FILE", "--level G:L", "--renderer null"}) {
+    for (const char* option : {"--screenshot N:FILE", "--level G:L", "--renderer null", "--autoplay-loop"}) {
         EXPECT_NE(std::string(CommandLine::Usage()).find(option), std::string::npos) << option;
     }
 }
@@ -155,6 +160,7 @@ TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
         {{"--level", ":1"}, "got :1"},
         {{"--level", "1:1:1"}, "got 1:1:1"},
         {{"--level", "4294967296:0"}, "got 4294967296:0"},
+        {{"--autoplay-loop=1"}, "--autoplay-loop takes no value"},
         {{"--renderer"}, "--renderer needs a value"},
         {{"--renderer", "software"}, "--renderer: the only renderer to choose is null, got software"},
         // Nothing is drawn that a screenshot could save, in either order of the options.
