@@ -269,8 +269,13 @@ struct PixelBlend {
     std::uint32_t r, g, b, a; // the vertex colour
 
     [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t src, std::uint32_t dst) const {
+        return Apply(Source(src), dst);
+    }
+
+    // The source's part, which does not depend on the target: modulated, then premultiplied by
+    // its alpha (the renderer premultiplies only below 255, where this changes nothing).
+    [[gnu::always_inline]] std::uint32_t Source(std::uint32_t src) const {
         std::uint32_t sr = (src >> 16) & 0xFF, sg = (src >> 8) & 0xFF, sb = src & 0xFF, sa = src >> 24;
-        std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
         if (modulateColour) {
             sr = sr * r / 255;
             sg = sg * g / 255;
@@ -279,10 +284,17 @@ struct PixelBlend {
         if (modulateAlpha) {
             sa = sa * a / 255;
         }
-        // (The renderer premultiplies only below 255, where this changes nothing.)
         sr = sr * sa / 255;
         sg = sg * sa / 255;
         sb = sb * sa / 255;
+        return sa << 24 | sr << 16 | sg << 8 | sb;
+    }
+
+    // A prepared source (from Source) over the target pixel.
+    [[gnu::always_inline]] std::uint32_t Apply(std::uint32_t source, std::uint32_t dst) const {
+        const std::uint32_t sr = (source >> 16) & 0xFF, sg = (source >> 8) & 0xFF, sb = source & 0xFF,
+                            sa = source >> 24;
+        std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
         if (add) {
             dr = std::min(sr + dr, 255u);
             dg = std::min(sg + dg, 255u);
@@ -479,22 +491,52 @@ bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect&
         columns[static_cast<std::size_t>(x - x1)] =
             src.x + static_cast<int>((stepX / 2 + static_cast<std::uint32_t>(x - to.x) * stepX) >> 16);
     }
+    // Each source pixel of a row is prepared once (Source) for the several target pixels it covers.
+    // At full opacity in alpha blend the result does not depend on the target at all (0 then marks
+    // a key pixel: the others are opaque).
+    const bool opaqueResult = !blend.modulateAlpha && !blend.add;
+    std::vector<std::uint32_t> results;
+    std::vector<std::uint8_t> hiddenAt;
+    int resultsRow = -1;
     for (int y = y1; y < y2; ++y) {
         const int sy = src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
         const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
                                                                   static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * target->pitch);
+        if (opaqueResult) {
+            if (sy != resultsRow) {
+                results.resize(static_cast<std::size_t>(src.w));
+                for (int k = 0; k < src.w; ++k) {
+                    const std::uint32_t p = from[src.x + k];
+                    const bool hidden = trans && (p & 0x00FFFFFFu) == key;
+                    const std::uint32_t texel = trans ? p : p | 0xFF000000u;
+                    results[static_cast<std::size_t>(k)] = hidden ? 0u : copyOnly ? texel : blend(texel, 0u);
+                }
+                resultsRow = sy;
+            }
+            for (int x = x1; x < x2; ++x) {
+                const std::uint32_t v =
+                    results[static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x)];
+                row[x] = v != 0 ? v : row[x];
+            }
+            continue;
+        }
+        if (sy != resultsRow) {
+            results.resize(static_cast<std::size_t>(src.w));
+            hiddenAt.resize(static_cast<std::size_t>(src.w));
+            for (int k = 0; k < src.w; ++k) {
+                const std::uint32_t p = from[src.x + k];
+                hiddenAt[static_cast<std::size_t>(k)] = trans && (p & 0x00FFFFFFu) == key ? 1 : 0;
+                results[static_cast<std::size_t>(k)] = blend.Source(trans ? p : p | 0xFF000000u);
+            }
+            resultsRow = sy;
+        }
         for (int x = x1; x < x2; ++x) {
-            const std::uint32_t p = from[columns[static_cast<std::size_t>(x - x1)]];
-            // A key pixel (alpha 0) leaves the target as it is in every mode here; an opaque pixel
-            // blended without modulation replaces the target's. Selected without branches: key
-            // pixels come and go unpredictably along a row.
-            const bool hidden = trans && (p & 0x00FFFFFFu) == key;
-            const std::uint32_t texel = trans ? p : p | 0xFF000000u;
+            const auto k = static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x);
             const std::uint32_t old = row[x];
-            const std::uint32_t drawn = copyOnly ? texel : blend(texel, old);
-            row[x] = hidden ? old : drawn;
+            const std::uint32_t drawn = blend.Apply(results[k], old);
+            row[x] = hiddenAt[k] != 0 ? old : drawn;
         }
     }
     return true;
