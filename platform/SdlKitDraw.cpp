@@ -292,20 +292,20 @@ struct PixelBlend {
 
     // A prepared source (from Source) over the target pixel.
     [[gnu::always_inline]] std::uint32_t Apply(std::uint32_t source, std::uint32_t dst) const {
+        if (add) {
+            // Each colour byte min(s + d, 255), the target's alpha kept: a saturating add of the
+            // four bytes at once, the source's alpha byte cleared.
+            const std::uint32_t s = source & 0x00FFFFFFu;
+            std::uint32_t sum = (dst & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
+            sum ^= (dst ^ s) & 0x80808080u;
+            const std::uint32_t carry = ((dst & s) | ((dst | s) & ~sum)) & 0x80808080u;
+            return sum | ((carry >> 7) * 0xFFu);
+        }
         const std::uint32_t sr = (source >> 16) & 0xFF, sg = (source >> 8) & 0xFF, sb = source & 0xFF,
                             sa = source >> 24;
-        std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
-        if (add) {
-            dr = std::min(sr + dr, 255u);
-            dg = std::min(sg + dg, 255u);
-            db = std::min(sb + db, 255u);
-        } else {
-            dr = sr + (255 - sa) * dr / 255;
-            dg = sg + (255 - sa) * dg / 255;
-            db = sb + (255 - sa) * db / 255;
-            da = sa + (255 - sa) * da / 255;
-        }
-        return da << 24 | dr << 16 | dg << 8 | db;
+        const std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+        return (sa + (255 - sa) * da / 255) << 24 | (sr + (255 - sa) * dr / 255) << 16 |
+               (sg + (255 - sa) * dg / 255) << 8 | (sb + (255 - sa) * db / 255);
     }
 };
 
