@@ -29,6 +29,10 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
     return value;
 }
 
+// The highest grade and level --level accepts (four grades of three levels).
+constexpr std::uint64_t MaxGrade = 3;
+constexpr std::uint64_t MaxLevel = 2;
+
 // A frame number 0..INT32_MAX.
 std::optional<std::int32_t> ParseFrame(std::string_view text) {
     auto value = ParseUnsigned(text);
@@ -97,6 +101,12 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 return Outcome::Error;
             }
             options.autoplay = true;
+        } else if (name == "--autoplay-loop") {
+            if (!noValue()) {
+                return Outcome::Error;
+            }
+            options.autoplay = true;
+            options.autoplayLoop = true;
         } else if (name == "--trace-hook") {
             if (!noValue()) {
                 return Outcome::Error;
@@ -153,10 +163,40 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 return Outcome::Error;
             }
             options.screenshots.emplace_back(*frame, value.substr(colon + 1));
+        } else if (name == "--level") {
+            if (!takeValue(value)) {
+                return Outcome::Error;
+            }
+            const auto colon = value.find(':');
+            std::optional<std::uint64_t> grade;
+            std::optional<std::uint64_t> level;
+            if (colon != std::string::npos) {
+                grade = ParseUnsigned(std::string_view(value).substr(0, colon));
+                level = ParseUnsigned(std::string_view(value).substr(colon + 1));
+            }
+            if (!grade || !level || *grade > MaxGrade || *level > MaxLevel) {
+                error = "--level: expected GRADE:LEVEL with grade 0..3 and level 0..2, got " + value;
+                return Outcome::Error;
+            }
+            options.playGrade = static_cast<std::int32_t>(*grade);
+            options.playLevel = static_cast<std::int32_t>(*level);
+        } else if (name == "--renderer") {
+            if (!takeValue(value)) {
+                return Outcome::Error;
+            }
+            if (value != "null") {
+                error = "--renderer: the only renderer to choose is null, got " + value;
+                return Outcome::Error;
+            }
+            options.nullRenderer = true;
         } else {
             error = "unknown option: " + std::string(arg);
             return Outcome::Error;
         }
+    }
+    if (options.nullRenderer && !options.screenshots.empty()) {
+        error = "--screenshot cannot be used with --renderer null (nothing is drawn)";
+        return Outcome::Error;
     }
     return Outcome::Run;
 }
@@ -172,8 +212,11 @@ const char* CommandLine::Usage() {
            "  --screenshot N:FILE   save the picture of frame N as PNG (may be repeated)\n"
            "  --settings FILE       read and write this settings file instead of Game.ini\n"
            "  --autoplay            let the computer play the levels\n"
+           "  --autoplay-loop       --autoplay, and after each run's ending roll back to its grade (soaks)\n"
            "  --trace-hook          add the hook position to the trace on every play update\n"
            "  --version             print the version\n"
+           "  --level G:L           after loading, start play at grade G (0..3), level L (0..2)\n"
+           "  --renderer null       draw nothing (whole runs, soaks); not with --screenshot\n"
            "  --help                print this summary\n";
 }
 

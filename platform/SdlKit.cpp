@@ -194,6 +194,7 @@ int SdlKit::Init() {
             Shutdown();
             return -1;
         }
+        s.softwareRenderer = true;
     } else {
         if (!InitSubsystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS, &s.subsystems)) {
             s.Log("SDL video: %s", SDL_GetError());
@@ -242,6 +243,7 @@ int SdlKit::Init() {
         s.OpenController();
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(s.renderer.get(), &info);
+        s.softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         s.Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
               s.backBuffer ? "back-buffer texture" : "direct");
     }
@@ -339,6 +341,7 @@ int SdlKit::Shutdown() {
     s.joystick.reset();
     s.backBuffer.reset();
     s.renderer.reset();
+    s.softwareRenderer = false;
     s.offscreen.reset();
     s.window.reset();
     if (s.initialised) {
@@ -670,6 +673,23 @@ Color SdlKit::ReadPixel(int x, int y) {
         return 0;
     }
     return pixel & 0x00FFFFFFu;
+}
+
+std::vector<Color> SdlKit::ReadPicture() {
+    State& s = *state_;
+    if (!s.renderer) {
+        return {};
+    }
+    std::vector<Color> pixels(static_cast<std::size_t>(s.screenWidth) * static_cast<std::size_t>(s.screenHeight));
+    const SDL_Rect area{0, 0, s.screenWidth, s.screenHeight};
+    if (SDL_RenderReadPixels(s.renderer.get(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), s.screenWidth * 4) !=
+        0) {
+        return {};
+    }
+    for (Color& pixel : pixels) {
+        pixel &= 0x00FFFFFFu;
+    }
+    return pixels;
 }
 
 } // namespace Platform
