@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitised test configuration and runs every test.
+# Installs what is missing, builds the sanitised test configuration and runs every test: the unit
+# and whole-program suites with CTest (one test per GoogleTest suite; `./test.sh -R Title` runs the
+# suites whose names match) and, meanwhile, the fuzz targets of the file readers. CTest's summary
+# closes the output.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 "$ROOT/scripts/deps.sh" --test
@@ -9,10 +12,31 @@ ROOT="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON -DWADAMOKU_WERROR=ON >/dev/null
 cmake --build "$BUILD"
-# Fuzz targets for the file parsers, built with clang and run briefly over their corpus.
-if [ -x "$ROOT/tests/fuzz/run.sh" ]; then
-    "$ROOT/tests/fuzz/run.sh"
+
+# Fuzz targets for the file parsers, built with clang and run for their 20 s in the background:
+# much of the suites' time is spent waiting (SDL's dummy audio device opening and closing).
+fuzz_pid=""
+if [ -x "$ROOT/tests/fuzz/run.sh" ] && [ $# -eq 0 ]; then
+    "$ROOT/tests/fuzz/run.sh" >"$BUILD/fuzz.log" 2>&1 &
+    fuzz_pid=$!
 fi
-"$ROOT/tests/package/run.sh" # the Debian package, unpacked and played as an installed game
+# The Debian package, unpacked and played as an installed game (with the whole run only).
+if [ $# -eq 0 ]; then
+    "$ROOT/tests/package/run.sh"
+fi
 cd "$BUILD"
-ctest --output-on-failure -j2 "$@"
+status=0
+ctest --output-on-failure -j3 "$@" | tee "$BUILD/ctest.log" || status=1
+
+if [ -n "$fuzz_pid" ]; then
+    fuzz_status=0
+    wait "$fuzz_pid" || fuzz_status=$?
+    cat "$BUILD/fuzz.log"
+    if [ "$fuzz_status" != 0 ]; then
+        echo "fuzz: FAILED (log: $BUILD/fuzz.log)"
+        status=1
+    fi
+    # CTest's summary again, so that it closes the output.
+    sed -n '/tests passed, /,$p' "$BUILD/ctest.log"
+fi
+exit "$status"

@@ -40,7 +40,14 @@ struct LaunchOptions {
     std::string settingsFile;                                      // instead of Game.ini beside the program
     std::vector<std::pair<std::int32_t, std::string>> screenshots; // frame, PNG path
     bool autoplay = false;
+    bool autoplayLoop = false; // --autoplay-loop: also back through the menus to the grade after each run
     bool traceHook = false;
+    // --level G:L: after loading, play starts at grade playGrade (0..3), level playLevel (0..2),
+    // skipping the logo and the menus. -1: the usual way through the menus.
+    std::int32_t playGrade = -1;
+    std::int32_t playLevel = -1;
+    // --renderer null: a kit that draws nothing (whole runs and soaks); no screenshots with it.
+    bool nullRenderer = false;
 };
 
 // This frame's record `record` (ButtonIndex) of the application's input state; all up (ButtonOff)

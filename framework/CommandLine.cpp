@@ -91,6 +91,36 @@ bool ApplyScreenshot(const std::string& value, LaunchOptions& options, std::stri
     return true;
 }
 
+// --level: grades 0..3, levels 0..2.
+constexpr std::uint64_t MaxGrade = 3;
+constexpr std::uint64_t MaxLevel = 2;
+
+bool ApplyLevel(const std::string& value, LaunchOptions& options, std::string& error) {
+    const auto colon = value.find(':');
+    std::optional<std::uint64_t> grade;
+    std::optional<std::uint64_t> level;
+    if (colon != std::string::npos) {
+        grade = ParseUnsigned(std::string_view(value).substr(0, colon));
+        level = ParseUnsigned(std::string_view(value).substr(colon + 1));
+    }
+    if (!grade || !level || *grade > MaxGrade || *level > MaxLevel) {
+        error = "--level: expected GRADE:LEVEL with grade 0..3 and level 0..2, got " + value;
+        return false;
+    }
+    options.playGrade = static_cast<std::int32_t>(*grade);
+    options.playLevel = static_cast<std::int32_t>(*level);
+    return true;
+}
+
+bool ApplyRenderer(const std::string& value, LaunchOptions& options, std::string& error) {
+    if (value != "null") {
+        error = "--renderer: the only renderer to choose is null, got " + value;
+        return false;
+    }
+    options.nullRenderer = true;
+    return true;
+}
+
 constexpr OptionRow Options[] = {
     {"--headless", nullptr, nullptr, "no window and no audio device; the clock is simulated",
      [](const std::string&, LaunchOptions& o, std::string&) { return o.headless = true; }},
@@ -119,9 +149,13 @@ constexpr OptionRow Options[] = {
      }},
     {"--autoplay", nullptr, nullptr, "let the computer play the levels",
      [](const std::string&, LaunchOptions& o, std::string&) { return o.autoplay = true; }},
+    {"--autoplay-loop", nullptr, nullptr, "--autoplay, and after each run's ending roll back to its grade (soaks)",
+     [](const std::string&, LaunchOptions& o, std::string&) { return o.autoplay = o.autoplayLoop = true; }},
     {"--trace-hook", nullptr, nullptr, "add the hook position to the trace on every play update",
      [](const std::string&, LaunchOptions& o, std::string&) { return o.traceHook = true; }},
     {"--version", nullptr, nullptr, "print the version", nullptr, CommandLine::Outcome::Version},
+    {"--level", nullptr, "G:L", "after loading, start play at grade G (0..3), level L (0..2)", ApplyLevel},
+    {"--renderer", nullptr, "null", "draw nothing (whole runs, soaks); not with --screenshot", ApplyRenderer},
     {"--help", "-h", nullptr, "print this summary", nullptr, CommandLine::Outcome::Help},
 };
 
@@ -196,6 +230,10 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
         if (!row->apply(value, options, error)) {
             return Outcome::Error;
         }
+    }
+    if (options.nullRenderer && !options.screenshots.empty()) {
+        error = "--screenshot cannot be used with --renderer null (nothing is drawn)";
+        return Outcome::Error;
     }
     return Outcome::Run;
 }

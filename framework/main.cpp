@@ -8,12 +8,16 @@
 #include "framework/CommandLine.h"
 #include "framework/Trace.h"
 #include "platform/Kit.h"
+#include "platform/NullKit.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
+#include "scene/MenuLoop.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,18 +48,27 @@ int main(int argc, char** argv) {
     if (options.autoplay) {
         automation.AddInputSource(Scene::Autoplay::MakeInputSource());
     }
+    if (options.autoplayLoop) {
+        automation.AddInputSource(Scene::MenuLoop::MakeInputSource(options.playGrade > 0 ? options.playGrade : 0));
+    }
 
     // A function-local static made before the application object, so that it is destroyed after
     // it: scenes deleted with the application at exit may still reach the (shut down) kit.
-    Platform::SdlKitOptions kitOptions;
-    kitOptions.headless = options.headless;
     // The simulated counter starts as a real one would on a machine that has been up for a while,
     // so the first frame is due at once, as in a windowed run.
-    kitOptions.clockStart = 10'000'000;
-    static Platform::SdlKit kit(kitOptions);
-    Platform::SetKit(&kit);
-    kit.SetWindowIcon(Resource::ResourceRoot() + "/icon.png");
-    automation.Install(kit, options.hasSeed ? options.seed : Framework::Automation::ClockSeed());
+    constexpr std::uint32_t clockStart = 10'000'000;
+    static std::unique_ptr<Platform::Kit> kit;
+    if (options.nullRenderer) {
+        kit = std::make_unique<Platform::NullKit>(Platform::NullKitOptions{clockStart});
+    } else {
+        Platform::SdlKitOptions kitOptions;
+        kitOptions.headless = options.headless;
+        kitOptions.clockStart = clockStart;
+        kit = std::make_unique<Platform::SdlKit>(kitOptions);
+    }
+    Platform::SetKit(kit.get());
+    automation.Install(*kit, options.hasSeed ? options.seed : Framework::Automation::ClockSeed());
+    kit->SetWindowIcon(Resource::ResourceRoot() + "/icon.png");
 
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;

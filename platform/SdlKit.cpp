@@ -202,6 +202,7 @@ bool SdlKit::State::OpenHeadless() {
         Log("off-screen surface: %s", SDL_GetError());
         return false;
     }
+    softwareRenderer = true;
     return true;
 }
 
@@ -251,6 +252,7 @@ bool SdlKit::State::OpenWindow() {
     OpenController();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer.get(), &info);
+    softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
         backBuffer ? "back-buffer texture" : "direct");
     return true;
@@ -351,6 +353,7 @@ int SdlKit::Shutdown() {
     s.joystick.reset();
     s.backBuffer.reset();
     s.renderer.reset();
+    s.softwareRenderer = false;
     s.offscreen.reset();
     s.window.reset();
     if (s.initialised) {
@@ -682,6 +685,23 @@ Color SdlKit::ReadPixel(int x, int y) {
         return 0;
     }
     return pixel & 0x00FFFFFFu;
+}
+
+std::vector<Color> SdlKit::ReadPicture() {
+    State& s = *state_;
+    if (!s.renderer) {
+        return {};
+    }
+    std::vector<Color> pixels(static_cast<std::size_t>(s.screenWidth) * static_cast<std::size_t>(s.screenHeight));
+    const SDL_Rect area{0, 0, s.screenWidth, s.screenHeight};
+    if (SDL_RenderReadPixels(s.renderer.get(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), s.screenWidth * 4) !=
+        0) {
+        return {};
+    }
+    for (Color& pixel : pixels) {
+        pixel &= 0x00FFFFFFu;
+    }
+    return pixels;
 }
 
 } // namespace Platform

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -46,6 +47,8 @@ public:
     bool IsHeadless() const;
     // The back buffer's pixel at (x, y) as 0x00RRGGBB; 0 outside the surface or before Init.
     Color ReadPixel(int x, int y);
+    // The whole back buffer, row by row, each pixel 0x00RRGGBB; empty before Init.
+    std::vector<Color> ReadPicture();
     // True once Init opened the text font.
     bool HasFont() const;
     // The SDL audio driver the mixer runs on ("dummy" when no device opened); empty without sound.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -124,7 +125,511 @@ bool UprightRect(const SDL_Vertex (&v)[4], SDL_FRect* rect) {
     return true;
 }
 
+// ---- Triangles as spans ----
+//
+// SDL's software renderer fills each untextured triangle of a blended shape into a temporary
+// surface the size of the triangle's bounding box and blends that whole box onto the target: for
+// a large filled oval (a fan of up to 256 triangles) that is many times the oval's own area. Where
+// the result is the same, the fan's pixels are worked out here exactly as the renderer picks them
+// and filled as horizontal rectangles in one call.
+//
+// The renderer's rule, reproduced: vertex positions are truncated to whole pixels and doubled
+// (one bit of fraction); a pixel is inside when the edge functions at its centre (2x + 1, 2y + 1)
+// are all >= 0 on top-left edges and >= 1 on the others, signs taken from the triangle's winding;
+// triangles of zero area draw nothing. Consecutive triangles that the renderer would take for a
+// rectangle (it draws those with a blended rectangle fill) and pixels covered twice are left to the
+// renderer itself: then nothing here is drawn.
+
+struct Span {
+    int y;
+    int x1; // first pixel
+    int x2; // one past the last pixel
+};
+
+struct FixedPoint {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+std::int64_t Cross(FixedPoint a, FixedPoint b, std::int64_t cx, std::int64_t cy) {
+    return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+bool IsTopLeft(FixedPoint a, FixedPoint b, bool clockwise) {
+    if (clockwise) {
+        return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    }
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
+void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& clip, std::vector<Span>& spans) {
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) {
+        return;
+    }
+    const bool clockwise = area > 0;
+    // Bounding box in pixels (arithmetic shifts, as the renderer does), clipped.
+    const std::int64_t minX = std::min({d0.x, d1.x, d2.x});
+    const std::int64_t maxX = std::max({d0.x, d1.x, d2.x});
+    const std::int64_t minY = std::min({d0.y, d1.y, d2.y});
+    const std::int64_t maxY = std::max({d0.y, d1.y, d2.y});
+    std::int64_t bx1 = minX >> 1;
+    std::int64_t by1 = minY >> 1;
+    std::int64_t bx2 = bx1 + ((maxX - minX) >> 1);
+    std::int64_t by2 = by1 + ((maxY - minY) >> 1);
+    bx1 = std::max<std::int64_t>(bx1, clip.x);
+    by1 = std::max<std::int64_t>(by1, clip.y);
+    bx2 = std::min<std::int64_t>(bx2, clip.x + clip.w);
+    by2 = std::min<std::int64_t>(by2, clip.y + clip.h);
+    if (bx1 >= bx2 || by1 >= by2) {
+        return;
+    }
+    const FixedPoint edges[3][2] = {{d1, d2}, {d2, d0}, {d0, d1}};
+    for (std::int64_t y = by1; y < by2; ++y) {
+        std::int64_t lo = bx1;
+        std::int64_t hi = bx2 - 1;
+        for (const auto& edge : edges) {
+            // w(x) = Cross(a, b, 2x + 1, 2y + 1), negated for an anticlockwise triangle; inside
+            // when w(x) + bias >= 0. w is linear in x: w(x) = w0 + x * step.
+            const FixedPoint a = edge[0];
+            const FixedPoint b = edge[1];
+            const std::int64_t sign = clockwise ? 1 : -1;
+            const std::int64_t w0 = sign * Cross(a, b, 1, 2 * y + 1);
+            const std::int64_t step = sign * -(b.y - a.y) * 2;
+            const std::int64_t need = -(w0 + (IsTopLeft(a, b, clockwise) ? 0 : -1)); // x * step >= need
+            if (step > 0) {
+                lo = std::max(lo, -FloorDiv(-need, step)); // ceil(need / step)
+            } else if (step < 0) {
+                hi = std::min(hi, FloorDiv(-need, -step)); // floor(need / step), step < 0
+            } else if (need > 0) {
+                lo = hi + 1;
+            }
+        }
+        if (lo <= hi) {
+            spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
+        }
+    }
+}
+
+// True when the renderer, walking the triangles in order, would take the pair ending with
+// triangle `i` for a rectangle (ported from its check: two consecutive triangles with exactly two
+// vertices in common whose corners make an axis-aligned right angle twice).
+bool PairLooksLikeRectangle(const std::vector<SDL_Vertex>& v, const int* prev, const int* cur) {
+    int common = 0;
+    for (int j = 0; j < 3; ++j) {
+        common += (prev[j] == cur[0] || prev[j] == cur[1] || prev[j] == cur[2]) ? 1 : 0;
+    }
+    if (common != 2) {
+        return false;
+    }
+    auto at = [&v](int k) { return v[static_cast<std::size_t>(k)].position; };
+    const SDL_FPoint p0 = at(cur[0]);
+    const SDL_FPoint p1 = at(cur[1]);
+    const SDL_FPoint p2 = at(cur[2]);
+    int a = 0;
+    if (p0.x <= p1.x && p0.y <= p1.y) {
+        a = (p0.x <= p2.x && p0.y <= p2.y) ? cur[0] : cur[2];
+    } else {
+        a = (p1.x <= p2.x && p1.y <= p2.y) ? cur[1] : cur[2];
+    }
+    int b = 0;
+    if (p0.x >= p1.x && p0.y >= p1.y) {
+        b = (p0.x >= p2.x && p0.y >= p2.y) ? cur[0] : cur[2];
+    } else {
+        b = (p1.x >= p2.x && p1.y >= p2.y) ? cur[1] : cur[2];
+    }
+    const int c = (cur[0] != a && cur[0] != b) ? cur[0] : (cur[1] != a && cur[1] != b) ? cur[1] : cur[2];
+    const int c2 = (prev[0] != a && prev[0] != b) ? prev[0] : (prev[1] != a && prev[1] != b) ? prev[1] : prev[2];
+    auto right = [&](int k) {
+        const SDL_FPoint pa = at(a);
+        const SDL_FPoint pb = at(b);
+        const SDL_FPoint pc = at(k);
+        return (pa.x == pc.x && pb.y == pc.y) || (pa.y == pc.y && pb.x == pc.x);
+    };
+    return right(c) && right(c2);
+}
+
+// ---- Textured triangles ----
+//
+// The renderer maps each textured triangle pixel by pixel through its general blitter, with two
+// 64-bit divisions per pixel for the texture coordinates. The same arithmetic is done here, the
+// divisions replaced by exact stepping of quotient and remainder along each row.
+
+// The blend of one source pixel over one target pixel, as the renderer's general blitter does it
+// (ARGB8888 both; modulation by the vertex colour; alpha blend or add).
+struct PixelBlend {
+    bool modulateColour;
+    bool modulateAlpha;
+    bool add;
+    std::uint32_t r, g, b, a; // the vertex colour
+
+    [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t src, std::uint32_t dst) const {
+        return Apply(Source(src), dst);
+    }
+
+    // The source's part, which does not depend on the target: modulated, then premultiplied by
+    // its alpha (the renderer premultiplies only below 255, where this changes nothing).
+    [[gnu::always_inline]] std::uint32_t Source(std::uint32_t src) const {
+        std::uint32_t sr = (src >> 16) & 0xFF, sg = (src >> 8) & 0xFF, sb = src & 0xFF, sa = src >> 24;
+        if (modulateColour) {
+            sr = sr * r / 255;
+            sg = sg * g / 255;
+            sb = sb * b / 255;
+        }
+        if (modulateAlpha) {
+            sa = sa * a / 255;
+        }
+        sr = sr * sa / 255;
+        sg = sg * sa / 255;
+        sb = sb * sa / 255;
+        return sa << 24 | sr << 16 | sg << 8 | sb;
+    }
+
+    // A prepared source (from Source) over the target pixel.
+    [[gnu::always_inline]] std::uint32_t Apply(std::uint32_t source, std::uint32_t dst) const {
+        if (add) {
+            // Each colour byte min(s + d, 255), the target's alpha kept: a saturating add of the
+            // four bytes at once, the source's alpha byte cleared.
+            const std::uint32_t s = source & 0x00FFFFFFu;
+            std::uint32_t sum = (dst & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
+            sum ^= (dst ^ s) & 0x80808080u;
+            const std::uint32_t carry = ((dst & s) | ((dst | s) & ~sum)) & 0x80808080u;
+            return sum | ((carry >> 7) * 0xFFu);
+        }
+        const std::uint32_t sr = (source >> 16) & 0xFF, sg = (source >> 8) & 0xFF, sb = source & 0xFF,
+                            sa = source >> 24;
+        const std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+        return (sa + (255 - sa) * da / 255) << 24 | (sr + (255 - sa) * dr / 255) << 16 |
+               (sg + (255 - sa) * dg / 255) << 8 | (sb + (255 - sa) * db / 255);
+    }
+};
+
+// Quotient and remainder of a non-negative numerator by `den`, stepped by a fixed amount.
+struct Stepper {
+    std::int64_t q = 0;
+    std::int64_t r = 0;
+    std::int64_t stepQ = 0;
+    std::int64_t stepR = 0;
+    std::int64_t den = 1;
+
+    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
+        : q(numerator / denominator), r(numerator % denominator), stepQ(FloorDiv(step, denominator)),
+          stepR(step - FloorDiv(step, denominator) * denominator), den(denominator) {}
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            q += 1;
+            r -= den;
+        }
+    }
+};
+
+// Texture point of a triangle corner, in pixels of the texture.
+struct TexPoint {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// One textured triangle into `dst`: `texel(x, y)` is the texture's pixel. False when the
+// renderer's own integer arithmetic would overflow; nothing is drawn then, nor when `draw` is off.
+template <class Texel>
+bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
+                  const PixelBlend& blend, const Texel& texel, bool draw) {
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) {
+        return true;
+    }
+    // Texture coordinates reach up to the largest included: the largest drop by one.
+    const std::int64_t maxX = std::max({s0.x, s1.x, s2.x});
+    const std::int64_t maxY = std::max({s0.y, s1.y, s2.y});
+    if (maxX > std::min({s0.x, s1.x, s2.x})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->x -= s->x == maxX ? 1 : 0;
+        }
+    }
+    if (maxY > std::min({s0.y, s1.y, s2.y})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->y -= s->y == maxY ? 1 : 0;
+        }
+    }
+    const bool clockwise = area > 0;
+    area = std::abs(area);
+    // The renderer keeps area * s2 in an int.
+    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
+        return false;
+    }
+    if (!draw) {
+        return true;
+    }
+    const SDL_Rect clip{0, 0, dst->w, dst->h};
+    std::vector<Span> spans;
+    TriangleSpans(d0, d1, d2, clip, spans);
+    const std::int64_t sign = clockwise ? 1 : -1;
+    for (const Span& span : spans) {
+        // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
+        const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
+        const std::int64_t cy = 2 * static_cast<std::int64_t>(span.y) + 1;
+        const std::int64_t w0 = sign * Cross(d1, d2, cx, cy);
+        const std::int64_t w1 = sign * Cross(d2, d0, cx, cy);
+        const std::int64_t w0Step = sign * 2 * (d1.y - d2.y);
+        const std::int64_t w1Step = sign * 2 * (d2.y - d0.y);
+        // u = (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, likewise v.
+        Stepper u(w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area,
+                  w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x), area);
+        Stepper v(w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area,
+                  w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y), area);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
+                                                     static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
+        for (int x = span.x1; x < span.x2; ++x) {
+            row[x] = blend(texel(static_cast<int>(u.q), static_cast<int>(v.q)), row[x]);
+            u.Next();
+            v.Next();
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c) {
+    SDL_Surface* dst = offscreen.get();
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    const SDL_Surface* pixels = sheet.pixels.get();
+    if (!softwareRenderer || dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
+        pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        return false;
+    }
+    const std::vector<SDL_Vertex> corners(v, v + 4);
+    const int first[3] = {0, 1, 2};
+    const int second[3] = {0, 2, 3};
+    if (PairLooksLikeRectangle(corners, first, second)) {
+        return false; // the renderer copies such a quad as a rectangle
+    }
+    // Positions and texture points as the renderer takes them from the vertices.
+    auto position = [&v](int k) {
+        return FixedPoint{static_cast<std::int64_t>(static_cast<int>(v[k].position.x)) * 2,
+                          static_cast<std::int64_t>(static_cast<int>(v[k].position.y)) * 2};
+    };
+    auto texPoint = [&v, pixels](int k) {
+        return TexPoint{static_cast<int>(v[k].tex_coord.x * static_cast<float>(pixels->w)),
+                        static_cast<int>(v[k].tex_coord.y * static_cast<float>(pixels->h))};
+    };
+    const PixelBlend blend{
+        c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, blendMode == BlendAdd, c.r, c.g, c.b, c.a};
+    const std::uint32_t key = sheet.key;
+    auto texel = [pixels, trans, key](int x, int y) {
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const unsigned char*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch)[x];
+        if (!trans) {
+            return p | 0xFF000000u;
+        }
+        return (p & 0x00FFFFFFu) == key ? 0u : p;
+    };
+    // A first pass only checks, so that a quad is drawn here whole or not at all.
+    for (const bool draw : {false, true}) {
+        for (const int* t : {first, second}) {
+            if (!BlitTriangle(dst, position(t[0]), position(t[1]), position(t[2]), texPoint(t[0]), texPoint(t[1]),
+                              texPoint(t[2]), blend, texel, draw)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst) {
+    SDL_Surface* target = offscreen.get();
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    const SDL_Surface* pixels = sheet.pixels.get();
+    if (!softwareRenderer || target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        SDL_MUSTLOCK(target) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        (trans && !sheet.opaqueOutsideKey)) {
+        return false;
+    }
+    // As SDL_RenderCopyF: the source kept to the texture, nothing when the target rectangle misses
+    // the surface, then the rectangle's position and size each truncated to whole pixels.
+    SDL_Rect src{0, 0, pixels->w, pixels->h};
+    if (!SDL_IntersectRect(&source, &src, &src)) {
+        return true;
+    }
+    const SDL_FRect surface{0.0f, 0.0f, static_cast<float>(target->w), static_cast<float>(target->h)};
+    if (!SDL_HasIntersectionF(&dst, &surface)) {
+        return true;
+    }
+    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                      static_cast<int>(dst.h)};
+    if (to.w <= 0 || to.h <= 0) {
+        return true;
+    }
+    // Nearest pixel sampling, from the middle of each step (the renderer's stretch and its scaled
+    // blits both sample so; an unscaled copy comes out as the identity). Key pixels have alpha 0 and
+    // all others 255, so its blend-only blit and its general blitter agree with PixelBlend.
+    const std::uint32_t stepX = (static_cast<std::uint32_t>(src.w) << 16) / static_cast<std::uint32_t>(to.w);
+    const std::uint32_t stepY = (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(to.h);
+    const int x1 = std::max(to.x, 0);
+    const int y1 = std::max(to.y, 0);
+    const int x2 = std::min(to.x + to.w, target->w);
+    const int y2 = std::min(to.y + to.h, target->h);
+    const std::uint8_t alpha = SourceAlpha();
+    const PixelBlend blend{brightR != 255 || brightG != 255 || brightB != 255,
+                           alpha != 255,
+                           blendMode == BlendAdd,
+                           brightR,
+                           brightG,
+                           brightB,
+                           alpha};
+    const std::uint32_t key = sheet.key;
+    const bool copyOnly = !blend.modulateColour && !blend.modulateAlpha && !blend.add;
+    std::vector<int> columns(static_cast<std::size_t>(std::max(x2 - x1, 0)));
+    for (int x = x1; x < x2; ++x) {
+        columns[static_cast<std::size_t>(x - x1)] =
+            src.x + static_cast<int>((stepX / 2 + static_cast<std::uint32_t>(x - to.x) * stepX) >> 16);
+    }
+    // Each source pixel of a row is prepared once (Source) for the several target pixels it covers.
+    // At full opacity in alpha blend the result does not depend on the target at all (0 then marks
+    // a key pixel: the others are opaque).
+    const bool opaqueResult = !blend.modulateAlpha && !blend.add;
+    std::vector<std::uint32_t> results;
+    std::vector<std::uint8_t> hiddenAt;
+    int resultsRow = -1;
+    for (int y = y1; y < y2; ++y) {
+        const int sy = src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
+                                                                  static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * target->pitch);
+        if (opaqueResult) {
+            if (sy != resultsRow) {
+                results.resize(static_cast<std::size_t>(src.w));
+                for (int k = 0; k < src.w; ++k) {
+                    const std::uint32_t p = from[src.x + k];
+                    const bool hidden = trans && (p & 0x00FFFFFFu) == key;
+                    const std::uint32_t texel = trans ? p : p | 0xFF000000u;
+                    results[static_cast<std::size_t>(k)] = hidden ? 0u : copyOnly ? texel : blend(texel, 0u);
+                }
+                resultsRow = sy;
+            }
+            for (int x = x1; x < x2; ++x) {
+                const std::uint32_t v =
+                    results[static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x)];
+                row[x] = v != 0 ? v : row[x];
+            }
+            continue;
+        }
+        if (sy != resultsRow) {
+            results.resize(static_cast<std::size_t>(src.w));
+            hiddenAt.resize(static_cast<std::size_t>(src.w));
+            for (int k = 0; k < src.w; ++k) {
+                const std::uint32_t p = from[src.x + k];
+                hiddenAt[static_cast<std::size_t>(k)] = trans && (p & 0x00FFFFFFu) == key ? 1 : 0;
+                results[static_cast<std::size_t>(k)] = blend.Source(trans ? p : p | 0xFF000000u);
+            }
+            resultsRow = sy;
+        }
+        for (int x = x1; x < x2; ++x) {
+            const auto k = static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x);
+            const std::uint32_t old = row[x];
+            const std::uint32_t drawn = blend.Apply(results[k], old);
+            row[x] = hiddenAt[k] != 0 ? old : drawn;
+        }
+    }
+    return true;
+}
+
+void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color) {
+    SDL_Renderer* r = renderer.get();
+    const SDL_Color c = ShapeVertexColor(color);
+    // Spans give the same pixels in blend none, in add, and in alpha blend at full opacity; a
+    // translucent alpha blend rounds differently in the renderer's triangle path.
+    const bool exact =
+        softwareRenderer && (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
+    std::vector<Span> spans;
+    bool ok = exact;
+    if (ok) {
+        // Mirror the renderer's pairing of consecutive triangles.
+        const int* prev = nullptr;
+        for (std::size_t i = 0; i < order.size() && ok; i += 3) {
+            const int* cur = &order[i];
+            if (prev == nullptr) {
+                prev = cur;
+                continue;
+            }
+            if (PairLooksLikeRectangle(v, prev, cur)) {
+                ok = false;
+            }
+            prev = cur;
+        }
+    }
+    if (ok) {
+        SDL_Rect clip{0, 0, 0, 0};
+        SDL_RenderGetViewport(r, &clip);
+        clip.x = 0;
+        clip.y = 0;
+        auto fixed = [&v](int k) {
+            const SDL_FPoint p = v[static_cast<std::size_t>(k)].position;
+            return FixedPoint{static_cast<std::int64_t>(static_cast<int>(p.x)) * 2,
+                              static_cast<std::int64_t>(static_cast<int>(p.y)) * 2};
+        };
+        for (std::size_t i = 0; i < order.size(); i += 3) {
+            TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
+        }
+        // Row by row (a counting sort over the clip's rows), then left to right within a row.
+        std::vector<int> firstOfRow(static_cast<std::size_t>(clip.h) + 1, 0);
+        for (const Span& span : spans) {
+            ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
+        }
+        for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
+            firstOfRow[row] += firstOfRow[row - 1];
+        }
+        std::vector<Span> sorted(spans.size());
+        {
+            std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
+            for (const Span& span : spans) {
+                sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
+            }
+        }
+        for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
+            const auto from = sorted.begin() + firstOfRow[row];
+            const auto to = sorted.begin() + firstOfRow[row + 1];
+            if (to - from > 1) {
+                std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
+            }
+        }
+        spans.swap(sorted);
+        std::vector<SDL_Rect> rects;
+        rects.reserve(spans.size());
+        for (const Span& span : spans) {
+            if (!rects.empty() && rects.back().y == span.y) {
+                SDL_Rect& last = rects.back();
+                if (span.x1 < last.x + last.w) {
+                    ok = false; // a pixel the renderer would blend twice
+                    break;
+                }
+                if (span.x1 == last.x + last.w) {
+                    last.w = span.x2 - last.x;
+                    continue;
+                }
+            }
+            rects.push_back(SDL_Rect{span.x1, span.y, span.x2 - span.x1, 1});
+        }
+        if (ok) {
+            if (!rects.empty()) {
+                SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
+                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRects(r, rects.data(), static_cast<int>(rects.size()));
+            }
+            return;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), order.data(), static_cast<int>(order.size()));
+}
 
 void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
     SDL_FRect rect;
@@ -135,9 +640,7 @@ void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
         }
         return;
     }
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(renderer.get(), ShapeBlendMode());
-    SDL_RenderGeometry(renderer.get(), nullptr, v, 4, order, 6);
+    FillTriangles(std::vector<SDL_Vertex>(v, v + 4), {0, 1, 2, 0, 2, 3}, color);
 }
 
 void SdlKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
@@ -210,9 +713,7 @@ void SdlKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool 
                 Vertex(cx + rx * static_cast<float>(std::cos(t)), cy + ry * static_cast<float>(std::sin(t)), c));
             order.insert(order.end(), {0, 1 + i, 1 + (i + 1) % n});
         }
-        SDL_SetRenderDrawBlendMode(s.renderer.get(), s.ShapeBlendMode());
-        SDL_RenderGeometry(s.renderer.get(), nullptr, v.data(), static_cast<int>(v.size()), order.data(),
-                           static_cast<int>(order.size()));
+        s.FillTriangles(v, order, color);
     } else {
         std::vector<SDL_Point> p;
         p.reserve(static_cast<std::size_t>(n) + 1);
@@ -295,6 +796,12 @@ const SdlFrame* SdlKit::State::Frame(int handle) const {
 void SdlKit::DrawImage(int x, int y, int handle, bool trans) {
     State& s = *state_;
     const SdlFrame* frame = s.Frame(handle);
+    if (frame != nullptr &&
+        s.CopyExact(*frame, trans, frame->source,
+                    SDL_FRect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(frame->source.w),
+                              static_cast<float>(frame->source.h)})) {
+        return;
+    }
     SDL_Texture* texture = frame != nullptr ? s.TextureFor(*frame, trans) : nullptr;
     if (texture == nullptr) {
         return;
@@ -346,6 +853,9 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
     }
     const SDL_FRect dst{static_cast<float>(std::min(dx1, dx2)), static_cast<float>(std::min(dy1, dy2)),
                         static_cast<float>(std::abs(dx2 - dx1)), static_cast<float>(std::abs(dy2 - dy1))};
+    if (flip == SDL_FLIP_NONE && s.CopyExact(*frame, trans, src, dst)) {
+        return;
+    }
     s.PrepareTexture(texture);
     if (flip == SDL_FLIP_NONE) {
         SDL_RenderCopyF(s.renderer.get(), texture, &src, &dst);
@@ -372,8 +882,14 @@ void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y,
     const SDL_FPoint centre{static_cast<float>(pivotX * scale), static_cast<float>(pivotY * scale)};
     const SDL_FRect dst{static_cast<float>(x - pivotX * scale), static_cast<float>(y - pivotY * scale),
                         static_cast<float>(frame.source.w * scale), static_cast<float>(frame.source.h * scale)};
+    // Upright and unflipped, SDL copies the picture as SDL_RenderCopyF does (whole turns included).
+    const double degrees = Degrees(angle);
+    if (!flip && std::abs(degrees) < 1e9 && static_cast<int>(degrees / 360) == degrees / 360 &&
+        CopyExact(frame, trans, frame.source, dst)) {
+        return;
+    }
     PrepareTexture(texture);
-    SDL_RenderCopyExF(renderer.get(), texture, &frame.source, &dst, Degrees(angle), &centre,
+    SDL_RenderCopyExF(renderer.get(), texture, &frame.source, &dst, degrees, &centre,
                       flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
@@ -415,6 +931,9 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
         {SDL_FPoint{static_cast<float>(x3), static_cast<float>(y3)}, c, SDL_FPoint{u2, v2}},
         {SDL_FPoint{static_cast<float>(x4), static_cast<float>(y4)}, c, SDL_FPoint{u1, v2}},
     };
+    if (s.MapQuadExact(*frame, trans, v, c)) {
+        return;
+    }
     const int order[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(s.renderer.get(), texture, v, 4, order, 6);
 }

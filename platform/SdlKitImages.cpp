@@ -5,57 +5,13 @@
 // come from a damaged file and only the checked reader sees them.
 #include "platform/SdlKit.h"
 
-#include "platform/BmpCheck.h"
-#include "platform/FileBytes.h"
+#include "platform/PictureFile.h"
 #include "platform/SdlKitState.h"
-
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace Platform {
-
-namespace {
-
-bool ValidGrid(int total, int columns, int rows, int width, int height, const int* handles) {
-    if (handles == nullptr || columns < 1 || rows < 1 || width < 1 || height < 1) {
-        return false;
-    }
-    const std::int64_t across = static_cast<std::int64_t>(columns) * width;
-    const std::int64_t down = static_cast<std::int64_t>(rows) * height;
-    return across <= kBmpMaxSide && down <= kBmpMaxSide && total >= 1 &&
-           total <= static_cast<std::int64_t>(columns) * rows;
-}
-
-bool IsBitmap(const unsigned char* data, std::size_t size) {
-    return size >= 2 && data[0] == 'B' && data[1] == 'M';
-}
-
-// Decodes `data` (a bitmap, or with `anyFormat` whatever SDL_image reads) to ARGB8888.
-SdlPtr<SDL_Surface> Decode(const unsigned char* data, std::size_t size, bool anyFormat) {
-    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
-        return nullptr;
-    }
-    SdlPtr<SDL_Surface> raw;
-    if (IsBitmap(data, size)) {
-        if (!IsWellFormedBmp(data, size)) {
-            SDL_SetError("malformed bitmap");
-            return nullptr;
-        }
-        raw.reset(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-    } else if (anyFormat) {
-        raw.reset(IMG_Load_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-    } else {
-        SDL_SetError("not a bitmap");
-    }
-    if (!raw) {
-        return nullptr;
-    }
-    return SdlPtr<SDL_Surface>(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-}
-
-} // namespace
 
 int SdlKit::State::AddSheet(SdlPtr<SDL_Surface> pixels, int total, int columns, int rows, int width, int height,
                             int* handles) {
@@ -65,6 +21,18 @@ int SdlKit::State::AddSheet(SdlPtr<SDL_Surface> pixels, int total, int columns, 
     auto sheet = std::make_unique<SdlSheet>();
     sheet->pixels = std::move(pixels);
     sheet->key = static_cast<std::uint32_t>(keyR) << 16 | static_cast<std::uint32_t>(keyG) << 8 | keyB;
+    sheet->opaqueOutsideKey = true;
+    const SDL_Surface* p = sheet->pixels.get();
+    for (int y = 0; y < p->h && sheet->opaqueOutsideKey; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(p->pixels) +
+                                                                 static_cast<std::ptrdiff_t>(y) * p->pitch);
+        for (int x = 0; x < p->w; ++x) {
+            if ((row[x] & 0x00FFFFFFu) != sheet->key && (row[x] >> 24) != 0xFFu) {
+                sheet->opaqueOutsideKey = false;
+                break;
+            }
+        }
+    }
     const int sheetIndex = static_cast<int>(sheets.size());
     sheets.push_back(std::move(sheet));
     for (int k = 0; k < total; ++k) {
@@ -82,10 +50,10 @@ int SdlKit::LoadDividedImage(const std::string& path, int total, int columns, in
         return -1;
     }
     std::vector<unsigned char> bytes;
-    if (!ReadRegularFile(path, kMaxImageFileBytes, bytes)) {
+    if (!ReadPictureFile(path, bytes)) {
         return -1;
     }
-    SdlPtr<SDL_Surface> pixels = Decode(bytes.data(), bytes.size(), true);
+    SdlPtr<SDL_Surface> pixels(DecodePicture(bytes.data(), bytes.size(), true));
     if (!pixels) {
         s.Log("image %s: %s", path.c_str(), SDL_GetError());
         return -1;
@@ -101,7 +69,7 @@ int SdlKit::CreateDividedImageFromMemory(const void* data, std::size_t size, int
     if (!ValidGrid(total, columns, rows, width, height, handles)) {
         return -1;
     }
-    SdlPtr<SDL_Surface> pixels = Decode(static_cast<const unsigned char*>(data), size, false);
+    SdlPtr<SDL_Surface> pixels(DecodePicture(static_cast<const unsigned char*>(data), size, false));
     if (!pixels) {
         return -1;
     }

@@ -38,6 +38,9 @@ struct SdlSheet {
     std::uint32_t key = 0;      // the colour key (0x00RRGGBB) in force when the file was loaded
     SdlPtr<SDL_Texture> keyed;  // key pixels made fully transparent
     SdlPtr<SDL_Texture> plain;  // every pixel opaque, the picture as it is
+    // Every pixel that is not the key colour is opaque, so the keyed picture's alpha is only ever
+    // 0 or 255 (the exact fast paths rely on it).
+    bool opaqueOutsideKey = false;
 };
 
 // One image handle: a frame of a sheet.
@@ -94,6 +97,9 @@ struct SdlKit::State {
     SdlPtr<SDL_Surface> offscreen; // headless: the back buffer itself
     SdlPtr<SDL_Renderer> renderer;
     SdlPtr<SDL_Texture> backBuffer; // windowed: a screenWidth x screenHeight render target
+    // The renderer is SDL's software renderer (always headless): the exact fast paths of
+    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones.
+    bool softwareRenderer = false;
 
     // ---- Clock ----
     std::uint32_t simulatedMs = 0; // headless
@@ -165,6 +171,20 @@ struct SdlKit::State {
     // Fills the quad v[0] v[1] v[2] v[3] (triangles 0-1-2 and 0-2-3) in the shape colour `color`
     // (the vertices carry its vertex colour), in the current blend mode.
     void FillQuad(const SDL_Vertex (&v)[4], Color color);
+    // Fills the triangles `order` (three indices each) of `v`, all in the shape colour `color`, in
+    // the current blend mode: as rectangle spans where they give the software renderer's pixels
+    // exactly, else as geometry.
+    void FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color);
+    // Maps `frame` onto the quad v[0..3] (triangles 0-1-2 and 0-2-3) straight into the off-screen
+    // surface, pixel for pixel as the software renderer's textured triangles would, in the current
+    // blend mode with vertex colour `c`. False (nothing drawn) where that cannot be promised; the
+    // caller then leaves it to the renderer.
+    bool MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c);
+    // Copies the part `source` (pixels of the frame's sheet) of `frame` to `dst`, scaled, straight
+    // into the off-screen surface, pixel for pixel as the software renderer's SDL_RenderCopyF would,
+    // with the current brightness and blend mode. False (nothing drawn) where that cannot be
+    // promised; the caller then leaves it to the renderer.
+    bool CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst);
     std::uint8_t SourceAlpha() const;
     const SdlFrame* Frame(int handle) const;
     // Draws a frame scaled and rotated (radians) about its point (pivotX, pivotY), which is

@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
+#include "scene/GamePlay.h"
 #include "scene/Logo.h"
 
 #include <string>
@@ -51,7 +52,11 @@ Framework::SceneBase* LoadResource::Update() {
         const Framework::Application& app = Framework::Application::Instance();
         const bool button5Off = !app.input || app.input->buttons[Framework::Button5].state == Framework::ButtonOff;
         if (button5Off) {
-            // Ends the program in order when the next scene cannot be made.
+            // Ends the program in order when the next scene cannot be made. --level skips the
+            // logo and the menus.
+            if (app.options.playGrade >= 0 && app.options.playLevel >= 0) {
+                return Framework::MakeScene<GamePlay>(app.options.playLevel, app.options.playGrade);
+            }
             return Framework::MakeScene<Logo>();
         }
     }

@@ -17,8 +17,9 @@ public:
 
     // Loads the next row. A row that fails clears the application's `running` (the program
     // ends after this frame), names the file on stderr and sets the exit code to 1. When every
-    // row has been attempted, returns a new Logo while button 5 is off; an Escape press
-    // (SceneBase::EscapePressed) ends the program.
+    // row has been attempted, returns a new Logo while button 5 is off (a GamePlay at the grade
+    // and level of the --level option, when given); an Escape press (SceneBase::EscapePressed)
+    // ends the program.
     Framework::SceneBase* Update() override;
     // "Now Loading... %3d%%" in white at (0, 0).
     void Draw() override;

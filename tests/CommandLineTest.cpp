@@ -29,6 +29,9 @@ TEST(CommandLine, GoodArgumentListsSetTheirOptions) {
              EXPECT_FALSE(o.hasSeed);
              EXPECT_TRUE(o.inputFile.empty());
              EXPECT_TRUE(o.screenshots.empty());
+             EXPECT_EQ(o.playGrade, -1) << "through the menus";
+             EXPECT_EQ(o.playLevel, -1);
+             EXPECT_FALSE(o.nullRenderer);
          }},
         {{"--headless", "--frames", "120", "--trace", "t.jsonl"},
          [](const LaunchOptions& o) {
@@ -76,6 +79,26 @@ TEST(CommandLine, GoodArgumentListsSetTheirOptions) {
              EXPECT_TRUE(o.traceHook);
          }},
         {{"--frames", "5", "--frames", "7"}, [](const LaunchOptions& o) { EXPECT_EQ(o.frames, 7); }},
+        {{"--level", "3:2"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.playGrade, 3);
+             EXPECT_EQ(o.playLevel, 2);
+         }},
+        {{"--level=0:0"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.playGrade, 0);
+             EXPECT_EQ(o.playLevel, 0);
+         }},
+        {{"--autoplay-loop"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.autoplayLoop);
+             EXPECT_TRUE(o.autoplay) << "the loop needs the autoplayer for the levels";
+         }},
+        {{"--renderer", "null", "--frames", "9"},
+         [](const LaunchOptions& o) {
+             EXPECT_TRUE(o.nullRenderer);
+             EXPECT_EQ(o.frames, 9);
+         }},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -95,7 +118,9 @@ TEST(CommandLine, HelpAsksForTheSummary) {
         EXPECT_EQ(CommandLine::Parse(args, options, error), CommandLine::Outcome::Help)
             << ::testing::PrintToString(args);
     }
-    EXPECT_NE(std::string(CommandLine::Usage()).find("--screenshot N:FILE"), std::string::npos);
+    for (const char* option : {"--screenshot N:FILE", "--level G:L", "--renderer null", "--autoplay-loop"}) {
+        EXPECT_NE(std::string(CommandLine::Usage()).find(option), std::string::npos) << option;
+    }
 }
 
 TEST(CommandLine, VersionAsksForTheVersionAndTheFirstOfHelpOrVersionWins) {
@@ -143,6 +168,21 @@ TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
         {{"--screenshot", ":a.png"}, "expected FRAME:FILE"},
         {{"--screenshot", "-5:a.png"}, "expected FRAME:FILE"},
         {{"--headless", "--frames", "10", "--bogus"}, "unknown option: --bogus"},
+        {{"--level"}, "--level needs a value"},
+        {{"--level", "4:0"}, "--level: expected GRADE:LEVEL with grade 0..3 and level 0..2, got 4:0"},
+        {{"--level", "0:3"}, "got 0:3"},
+        {{"--level", "-1:0"}, "got -1:0"},
+        {{"--level", "2"}, "got 2"},
+        {{"--level", "2:"}, "got 2:"},
+        {{"--level", ":1"}, "got :1"},
+        {{"--level", "1:1:1"}, "got 1:1:1"},
+        {{"--level", "4294967296:0"}, "got 4294967296:0"},
+        {{"--autoplay-loop=1"}, "--autoplay-loop takes no value"},
+        {{"--renderer"}, "--renderer needs a value"},
+        {{"--renderer", "software"}, "--renderer: the only renderer to choose is null, got software"},
+        // Nothing is drawn that a screenshot could save, in either order of the options.
+        {{"--renderer", "null", "--screenshot", "5:a.png"}, "--screenshot cannot be used with --renderer null"},
+        {{"--screenshot=5:a.png", "--renderer=null"}, "--screenshot cannot be used with --renderer null"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -4,8 +4,10 @@
 
 #include "framework/InputControl.h"
 #include "platform/Kit.h"
+#include "platform/NullKit.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
+#include "scene/GamePlay.h"
 #include "scene/LoadResource.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,30 @@ TEST_F(LoadResourceScreen, LoadsImagesThenSoundsOneRowPerFrameThenHandsOver) {
     EXPECT_STREQ(next->SceneName(), "Logo");
     EXPECT_EQ(kit.CountOf("LoadDividedImage") + kit.CountOf("LoadSound"), 0);
     EXPECT_TRUE(Framework::Application::Instance().running);
+}
+
+// --level G:L hands over to the play scene at that grade and level instead of the logo.
+TEST_F(LoadResourceScreen, TheLevelOptionHandsOverToPlayAtItsGradeAndLevel) {
+    struct Case {
+        std::int32_t grade;
+        std::int32_t level;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{3, 2}}) {
+        SCOPED_TRACE(::testing::Message() << c.grade << ":" << c.level);
+        Framework::Application::Instance().options.playGrade = c.grade;
+        Framework::Application::Instance().options.playLevel = c.level;
+        scene = std::make_unique<Scene::LoadResource>();
+        for (int frame = 1; frame <= 37; ++frame) {
+            ASSERT_EQ(Frame(), scene.get()) << "frame " << frame;
+        }
+        std::unique_ptr<Framework::SceneBase> next(Frame());
+        ASSERT_NE(next, nullptr);
+        ASSERT_STREQ(next->SceneName(), "GamePlay");
+        const auto& play = static_cast<const Scene::GamePlay&>(*next);
+        EXPECT_EQ(play.grade, c.grade);
+        EXPECT_EQ(play.level, c.level);
+        EXPECT_EQ(play.state, Scene::PlayIntro) << "the level starts with its title card";
+    }
 }
 
 TEST_F(LoadResourceScreen, Button5InUseKeepsTheScreenAtFullProgress) {
@@ -211,46 +237,65 @@ TEST_F(LoadResourceScreen, MissingStarEndsTheRunWithExitCode1) {
     EXPECT_NE(err.find("star"), std::string::npos) << err;
 }
 
-// The files the build generates, through the real kit: every row of the catalogue loads at its
-// grid, so the loading screen gets through to the logo.
-TEST_F(LoadResourceScreen, GeneratedResourcesLoadThroughTheRealKit) {
-    Platform::SdlKitOptions options;
-    options.headless = true;
-    Platform::SdlKit sdl(options);
-    sdl.SetScreenMode(640, 480, 32, 60);
-    ASSERT_EQ(sdl.Init(), 0);
-    sdl.SetTransparentColor(255, 0, 255);
-    Platform::SetKit(&sdl);
-    Resource::SetResourceRoot(WADAMOKU_RESOURCE_DIR);
-    scene = std::make_unique<Scene::LoadResource>();
-    Framework::Application& app = Framework::Application::Instance();
-
-    ::testing::internal::CaptureStderr();
-    for (int frame = 1; frame <= 37; ++frame) {
-        ASSERT_EQ(scene->RunFrame(), scene.get());
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.running) << err;
-    EXPECT_EQ(app.exitCode, 0);
-    for (const Resource::ImageCatalogueRow& row : Resource::ImageCatalogue) {
-        SCOPED_TRACE(row.name);
-        for (int k = 0; k < row.columns * row.rows; ++k) {
-            int w = 0;
-            int h = 0;
-            ASSERT_EQ(sdl.GetImageSize(row.frames[k].handle, &w, &h), 0) << "frame " << k;
-            EXPECT_EQ(w, row.frameWidth);
-            EXPECT_EQ(h, row.frameHeight);
+// The files the build generates, through the real kits: every row of the catalogue loads at its
+// grid, so the loading screen gets through to the logo. The null kit gives the same handles.
+TEST_F(LoadResourceScreen, GeneratedResourcesLoadThroughTheRealKits) {
+    std::vector<int> firstHandles;
+    for (const bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing ? "SdlKit" : "NullKit");
+        std::unique_ptr<Platform::Kit> real;
+        if (drawing) {
+            Platform::SdlKitOptions options;
+            options.headless = true;
+            real = std::make_unique<Platform::SdlKit>(options);
+        } else {
+            real = std::make_unique<Platform::NullKit>();
         }
+        real->SetScreenMode(640, 480, 32, 60);
+        ASSERT_EQ(real->Init(), 0);
+        real->SetTransparentColor(255, 0, 255);
+        Platform::SetKit(real.get());
+        Resource::SetResourceRoot(WADAMOKU_RESOURCE_DIR);
+        Resource::ResetCatalogue();
+        scene = std::make_unique<Scene::LoadResource>();
+        Framework::Application& app = Framework::Application::Instance();
+
+        ::testing::internal::CaptureStderr();
+        for (int frame = 1; frame <= 37; ++frame) {
+            ASSERT_EQ(scene->RunFrame(), scene.get());
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(app.running) << err;
+        EXPECT_EQ(app.exitCode, 0);
+        std::vector<int> handles;
+        for (const Resource::ImageCatalogueRow& row : Resource::ImageCatalogue) {
+            SCOPED_TRACE(row.name);
+            for (int k = 0; k < row.columns * row.rows; ++k) {
+                int w = 0;
+                int h = 0;
+                ASSERT_EQ(real->GetImageSize(row.frames[k].handle, &w, &h), 0) << "frame " << k;
+                EXPECT_EQ(w, row.frameWidth);
+                EXPECT_EQ(h, row.frameHeight);
+                handles.push_back(row.frames[k].handle);
+            }
+        }
+        for (const Resource::SoundCatalogueRow& row : Resource::SoundCatalogue) {
+            EXPECT_GE(row.entry->handle, 0) << row.name;
+            handles.push_back(row.entry->handle);
+        }
+        if (firstHandles.empty()) {
+            firstHandles = handles;
+        } else {
+            EXPECT_EQ(handles, firstHandles);
+        }
+        std::unique_ptr<Framework::SceneBase> next(scene->RunFrame());
+        ASSERT_NE(next, nullptr);
+        EXPECT_STREQ(next->SceneName(), "Logo");
+        next.reset();
+        scene.reset();
+        Platform::SetKit(&kit);
+        real->Shutdown();
     }
-    for (const Resource::SoundCatalogueRow& row : Resource::SoundCatalogue) {
-        EXPECT_GE(row.entry->handle, 0) << row.name;
-    }
-    std::unique_ptr<Framework::SceneBase> next(scene->RunFrame());
-    ASSERT_NE(next, nullptr);
-    EXPECT_STREQ(next->SceneName(), "Logo");
-    next.reset();
-    Platform::SetKit(&kit);
-    sdl.Shutdown();
 }
 
 } // namespace

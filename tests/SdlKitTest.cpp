@@ -3,6 +3,7 @@
 #include "platform/SdlKit.h"
 #include "platform/BmpCheck.h"
 #include "platform/LruCache.h"
+#include "platform/NullKit.h"
 
 #include <gtest/gtest.h>
 
@@ -633,7 +634,7 @@ const LoadCase kLoadCases[] = {
 
 class SdlKitLoad : public HeadlessKit, public ::testing::WithParamInterface<LoadCase> {};
 
-void CheckLoadResult(SdlKit& kit, const LoadCase& c, int result, const std::vector<int>& handles) {
+void CheckLoadResult(Platform::Kit& kit, const LoadCase& c, int result, const std::vector<int>& handles) {
     if (!c.loads) {
         EXPECT_EQ(result, -1);
         for (int h : handles) {
@@ -669,6 +670,25 @@ TEST_P(SdlKitLoad, FromFile) {
     std::vector<int> handles(8, -7);
     const int result = kit->LoadDividedImage(path, c.total, c.columns, c.rows, c.width, c.height, handles.data());
     CheckLoadResult(*kit, c, result, handles);
+}
+
+// The null kit accepts and refuses the same pictures, with the same frame sizes, so that a run on
+// it fails to load exactly where a drawn run would.
+TEST_P(SdlKitLoad, TheNullKitAcceptsAndRefusesAlike) {
+    kit->Shutdown(); // one kit at a time, as in the game: both start SDL's audio and image readers
+    const LoadCase& c = GetParam();
+    const auto bytes = c.bytes();
+    const std::string path = WriteTemp(std::string("null_") + c.name + ".bmp", bytes);
+    Platform::NullKit null;
+    ASSERT_EQ(null.Init(), 0);
+    std::vector<int> handles(8, -7);
+    int result = null.CreateDividedImageFromMemory(bytes.data(), bytes.size(), c.total, c.columns, c.rows, c.width,
+                                                   c.height, true, handles.data());
+    CheckLoadResult(null, c, result, handles);
+    handles.assign(8, -7);
+    result = null.LoadDividedImage(path, c.total, c.columns, c.rows, c.width, c.height, handles.data());
+    CheckLoadResult(null, c, result, handles);
+    null.Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SdlKitLoad, ::testing::ValuesIn(kLoadCases),
@@ -872,6 +892,38 @@ TEST_F(HeadlessKit, BrokenOrMissingSoundFilesFail) {
     kit->StopMusic();
     kit->PlayMusic(music + 100, Platform::PlayLoop);
     kit->SetMidiMode(0);
+}
+
+// The null kit checks sound files as this kit does: it refuses the same files and gives handles
+// for the rest (one kit at a time: both open the mixer).
+TEST_F(HeadlessKit, TheNullKitChecksSoundFilesAlike) {
+    const std::string resource = WADAMOKU_RESOURCE_DIR;
+    const std::vector<std::string> paths = {
+        (TempDir() / "no-such.wav").string(),
+        WriteTemp("garbage-null.wav", Garbage(500, "RIFF")),
+        WriteTemp("silent-null.wav", SilentWav(800)),
+        resource + "/sound/on03.wav",
+        resource + "/sound/furusato1.mp3",
+        WriteTemp("garbage-null.mp3", Garbage(500, "XX")),
+    };
+    std::vector<bool> sounds;
+    std::vector<bool> music;
+    for (const std::string& path : paths) {
+        sounds.push_back(kit->LoadSound(path, 3) >= 0);
+        music.push_back(kit->LoadMusic(path) >= 0);
+    }
+    EXPECT_TRUE(sounds[3] && music[4]) << "the generated files load";
+    EXPECT_FALSE(sounds[0] || music[0]) << "a missing file does not";
+    kit->Shutdown();
+
+    Platform::NullKit null;
+    ASSERT_EQ(null.Init(), 0);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(null.LoadSound(paths[i], 3) >= 0, sounds[i]);
+        EXPECT_EQ(null.LoadMusic(paths[i]) >= 0, music[i]);
+    }
+    null.Shutdown();
 }
 
 // ---- Life cycle and stray calls -----------------------------------------------------------------

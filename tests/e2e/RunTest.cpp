@@ -1,7 +1,7 @@
 // Whole runs of a grade, headless and seeded: a short input script walks the menus to a grade,
 // then --autoplay plays the levels (or the script alone passes the cards and results), and the
-// trace and the settings file tell what happened. The runs draw at half rate on the small
-// surface to keep them quick; the game's logic is the same.
+// trace and the settings file tell what happened. Nothing is looked at but the trace, so the runs
+// use the renderer that draws nothing (with the small surface at half rate as the settings).
 #include "GameProcess.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +82,9 @@ protected:
     std::vector<std::string> Play(const std::string& script, const std::vector<std::string>& extra, int frames) {
         WriteText(Dir() / "input.txt", script);
         WriteText(Dir() / "G.ini", SmallSettings);
-        std::vector<std::string> args = {
-            "--headless", "--seed",     "20240601", "--input",  "input.txt",           "--trace",
-            "t.jsonl",    "--settings", "G.ini",    "--frames", std::to_string(frames)};
+        std::vector<std::string> args = {"--renderer", "null",      "--seed",   "20240601",
+                                         "--input",    "input.txt", "--trace",  "t.jsonl",
+                                         "--settings", "G.ini",     "--frames", std::to_string(frames)};
         args.insert(args.end(), extra.begin(), extra.end());
         const GameRun run = Run(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;

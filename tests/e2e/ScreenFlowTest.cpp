@@ -1,4 +1,5 @@
-// The screens as a player meets them, headless: what follows what, and when.
+// The screens as a player meets them, on the renderer that draws nothing: what follows what, and
+// when.
 #include "GameProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,8 @@ class ScreenFlowTest : public GameProcessTest {
 protected:
     // Runs the game with a fresh settings file; the trace's lines.
     std::vector<std::string> Play(const std::string& script, int frames, int expectedExit = 0) {
-        std::vector<std::string> args = {"--headless", "--seed",   "7",
-                                         "--trace",    "t.jsonl",  "--settings",
-                                         "G.ini",      "--frames", std::to_string(frames)};
+        std::vector<std::string> args = {"--renderer", "null",       "--seed", "7",        "--trace",
+                                         "t.jsonl",    "--settings", "G.ini",  "--frames", std::to_string(frames)};
         if (!script.empty()) {
             WriteText(Dir() / "input.txt", script);
             args.insert(args.end(), {"--input", "input.txt"});

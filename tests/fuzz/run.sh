@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) into build/fuzz and runs each
-# one briefly over its seeds. Fails when a target crashes, leaks or trips a sanitizer.
+# one briefly over its seeds, side by side. Fails when a target crashes, leaks or trips a sanitizer.
 #
-#     tests/fuzz/run.sh            # about 20 s per target
+#     tests/fuzz/run.sh            # 20 s per target, both at once
 #     FUZZ_SECONDS=300 tests/fuzz/run.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -45,7 +45,13 @@ run_target() {
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$BUILD/$target.log" | sed "s/^/fuzz: $target /"
 }
 
+# The targets run side by side (each for its full time): the whole run takes about one target's time.
+run_target ImageFuzz img >"$BUILD/ImageFuzz.out" 2>&1 &
+image=$!
+run_target IniFileFuzz ini >"$BUILD/IniFileFuzz.out" 2>&1 &
+ini=$!
 status=0
-run_target ImageFuzz img || status=1
-run_target IniFileFuzz ini || status=1
+wait "$image" || status=1
+wait "$ini" || status=1
+cat "$BUILD/ImageFuzz.out" "$BUILD/IniFileFuzz.out"
 exit $status

@@ -52,7 +52,7 @@ fi
 printf '0 0\n60 0x10\n61 0\n150 0x10\n151 0\n280 0x10\n281 0\n' >"$RUN_DIR/input.txt"
 RUN_START=$SECONDS
 set +e
-(cd "$RUN_DIR" && env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin "${AS_PLAYER[@]}" "$GAME" --headless --seed 20240601 \
+(cd "$RUN_DIR" && env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin "${AS_PLAYER[@]}" "$GAME" --renderer null --seed 20240601 \
     --input input.txt --autoplay --trace t.jsonl --frames 8000 >"$RUN_DIR/out.txt" 2>&1)
 CODE=$?
 set -e
