@@ -823,8 +823,7 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
                                  bool trans) {
     State& s = *state_;
     const SdlFrame* frame = s.Frame(handle);
-    SDL_Texture* texture = frame != nullptr ? s.TextureFor(*frame, trans) : nullptr;
-    if (texture == nullptr || srcW <= 0 || srcH <= 0 || x1 == x2 || y1 == y2) {
+    if (frame == nullptr || !s.renderer || srcW <= 0 || srcH <= 0 || x1 == x2 || y1 == y2) {
         return;
     }
     // Keep to the frame: the part of the asked source outside it is dropped together with
@@ -854,6 +853,10 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
     const SDL_FRect dst{static_cast<float>(std::min(dx1, dx2)), static_cast<float>(std::min(dy1, dy2)),
                         static_cast<float>(std::abs(dx2 - dx1)), static_cast<float>(std::abs(dy2 - dy1))};
     if (flip == SDL_FLIP_NONE && s.CopyExact(*frame, trans, src, dst)) {
+        return; // no texture needed
+    }
+    SDL_Texture* texture = s.TextureFor(*frame, trans);
+    if (texture == nullptr) {
         return;
     }
     s.PrepareTexture(texture);
@@ -866,8 +869,7 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
 
 void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y, double pivotX, double pivotY,
                                 double scale, double angle, bool flip) {
-    SDL_Texture* texture = TextureFor(frame, trans);
-    if (texture == nullptr || scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) {
+    if (!renderer || scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) {
         return;
     }
     if (scale < 0.0) { // a negative scale turns the picture half round
@@ -886,6 +888,10 @@ void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y,
     const double degrees = Degrees(angle);
     if (!flip && std::abs(degrees) < 1e9 && static_cast<int>(degrees / 360) == degrees / 360 &&
         CopyExact(frame, trans, frame.source, dst)) {
+        return; // no texture needed
+    }
+    SDL_Texture* texture = TextureFor(frame, trans);
+    if (texture == nullptr) {
         return;
     }
     PrepareTexture(texture);
@@ -912,8 +918,7 @@ void SdlKit::DrawRotatedImageAt(int x, int y, int cx, int cy, double scale, doub
 void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int handle, bool trans) {
     State& s = *state_;
     const SdlFrame* frame = s.Frame(handle);
-    SDL_Texture* texture = frame != nullptr ? s.TextureFor(*frame, trans) : nullptr;
-    if (texture == nullptr) {
+    if (frame == nullptr || !s.renderer) {
         return;
     }
     const SDL_Surface* sheet = s.sheets[static_cast<std::size_t>(frame->sheet)]->pixels.get();
@@ -924,7 +929,6 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
     // Geometry takes brightness and alpha from the vertices (SDL ignores the texture's colour
     // and alpha modulation here); the blend mode still comes from the texture.
     const SDL_Color c{s.brightR, s.brightG, s.brightB, s.SourceAlpha()};
-    SDL_SetTextureBlendMode(texture, s.blendMode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     const SDL_Vertex v[4] = {
         {SDL_FPoint{static_cast<float>(x1), static_cast<float>(y1)}, c, SDL_FPoint{u1, v1}},
         {SDL_FPoint{static_cast<float>(x2), static_cast<float>(y2)}, c, SDL_FPoint{u2, v1}},
@@ -932,8 +936,13 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
         {SDL_FPoint{static_cast<float>(x4), static_cast<float>(y4)}, c, SDL_FPoint{u1, v2}},
     };
     if (s.MapQuadExact(*frame, trans, v, c)) {
+        return; // no texture needed
+    }
+    SDL_Texture* texture = s.TextureFor(*frame, trans);
+    if (texture == nullptr) {
         return;
     }
+    SDL_SetTextureBlendMode(texture, s.blendMode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(s.renderer.get(), texture, v, 4, order, 6);
 }

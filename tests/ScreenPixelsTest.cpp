@@ -162,8 +162,10 @@ const std::vector<Session>& Sessions() {
          {
              {"loading", 10, 0x283c0d982d8dac19},
              {"logo still", 150, 0x2b0158947ef6b6ed},
-             {"logo collapse", 420, 0x6cbcec4ce4ac3a10},
-             {"logo fading", 700, 0x9046818b0984e728},
+             // Re-recorded when the resting tiles began to sleep until the ball strikes (the collapse
+             // now starts from a whole picture).
+             {"logo collapse", 420, 0x6b1a06a9f4f12c0d},
+             {"logo fading", 700, 0x9f576350fa54c282},
              {"title fading in", 800, 0xba887045ad2a7c51},
              {"title", 860, 0x6502faacffc403c9},
              {"title sliding", 880, 0x3a1cf5831607abfc},
@@ -215,7 +217,9 @@ const std::vector<Session>& Sessions() {
          "2710 0x8\n2711 0\n2712 0x8\n2713 0\n2714 0x8\n2715 0\n2716 0x8\n2717 0\n2718 0x8\n2719 0\n"
          "2720 0x8\n2721 0\n2722 0x8\n2723 0\n2724 0x8\n2725 0\n2726 0x8\n2727 0\n2728 0x8\n2729 0\n",
          {
-             {"tally of the last level", 2400, 0xa81a76c190efe220},
+             // Re-recorded when the run's record began to be saved as the last level ends: its tally
+             // shows the new HIGH SCORE.
+             {"tally of the last level", 2400, 0xe270e516e59073cd},
              {"cast", 2650, 0xc5c59a98e3cf5315},
              {"cast faster", 2760, 0x1e06a543566667f6},
              {"staff", 2900, 0x107607b08bb51a41},
