@@ -10,7 +10,10 @@ ROOT="$(cd "$(dirname "$0")" && pwd)"
 (cd "$ROOT" && find platform framework resource game scene tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run --Werror)
 BUILD="$ROOT/build/test"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON -DWADAMOKU_WERROR=ON >/dev/null
+# The sanitised build uses clang, which compiles it in about half the time g++ takes; the Release
+# builds (play.sh, the package) use g++, so the code is held to both compilers' warnings.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON \
+    -DWADAMOKU_WERROR=ON >/dev/null
 cmake --build "$BUILD"
 
 # Fuzz targets for the file parsers, built with clang and run for their 20 s in the background:

@@ -52,7 +52,7 @@ TEST(PlayFieldUnits, MetresBecomePixelsTruncatedTowardZero) {
         float metres;
         int pixels;
     };
-    constexpr Case cases[] = {
+    const Case cases[] = {
         {-0.05f, 0},    {0.05f, 0}, {-0.15f, -1},     {1.95f, 19},       {-1.95f, -19},      {19.7f, 197},
         {-12.5f, -125}, {0.0f, 0},  {1e10f, INT_MAX}, {-1e10f, INT_MIN}, {std::nanf(""), 0}, // a body gone wild draws
                                                                                              // somewhere, not UB

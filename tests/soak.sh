@@ -20,7 +20,8 @@ FRAMES="${SOAK_FRAMES:-216000}"
 GROWTH_KB="${SOAK_GROWTH_KB:-1024}"
 
 "$ROOT/scripts/deps.sh" --test
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON -DWADAMOKU_WERROR=ON >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON \
+    -DWADAMOKU_WERROR=ON >/dev/null
 cmake --build "$BUILD" --target wadamoku assets >/dev/null
 
 WORK="$(mktemp -d /tmp/wadamoku-soak.XXXXXX)"
