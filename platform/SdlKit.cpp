@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace Platform {
 
@@ -194,8 +195,14 @@ bool SdlKit::State::OpenHeadless() {
         Log("SDL events: %s", SDL_GetError());
         return false;
     }
+    return OpenOffscreen();
+}
+
+bool SdlKit::State::OpenOffscreen() {
     offscreen.reset(SDL_CreateRGBSurfaceWithFormat(0, screenWidth, screenHeight, 32, SDL_PIXELFORMAT_ARGB8888));
     if (offscreen) {
+        // Shown by copying, never blended onto the window.
+        SDL_SetSurfaceBlendMode(offscreen.get(), SDL_BLENDMODE_NONE);
         renderer.reset(SDL_CreateSoftwareRenderer(offscreen.get()));
     }
     if (!renderer) {
@@ -229,33 +236,39 @@ bool SdlKit::State::OpenWindow() {
         Log("window: %s", SDL_GetError());
         return false;
     }
-    const Uint32 vsync = waitVSync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (hardware) {
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
-    }
-    if (!renderer) {
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE | vsync));
-    }
-    if (!renderer) {
-        Log("renderer: %s", SDL_GetError());
+    // The game draws in software into the off-screen surface, windowed or not (the same pixels
+    // as headless, and the exact fast paths apply); each frame is then shown in the window once.
+    if (!OpenOffscreen()) {
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer.get(), w, h);
-    // Draw into a texture of exactly the screen mode's size, so that pixel reads and
-    // screenshots see the game's surface whatever size the window has.
-    if (SDL_RenderTargetSupported(renderer.get())) {
-        backBuffer.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-        if (backBuffer && SDL_SetRenderTarget(renderer.get(), backBuffer.get()) != 0) {
-            backBuffer.reset();
-        }
-    }
+    // The window's own framebuffer shows a picture of the window's size: one copy a frame, no
+    // GPU needed. Without this hint SDL would put a texture of an OpenGL renderer behind it on
+    // X11 (a software rasteriser where there is no GPU); the user's SDL_FRAMEBUFFER_ACCELERATION
+    // still wins. A scaled picture goes through an accelerated renderer (see PresentToWindow).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     OpenController();
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer.get(), &info);
-    softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    Log("video %s, renderer %s, %s", SDL_GetCurrentVideoDriver(), info.name,
-        backBuffer ? "back-buffer texture" : "direct");
+    Log("video %s", SDL_GetCurrentVideoDriver());
     return true;
+}
+
+void SdlKit::State::OpenWindowRenderer() {
+    windowRendererTried = true;
+    const Uint32 vsync = waitVSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
+    if (windowRenderer) {
+        // Scaled to the window with the aspect kept (black bars), nearest pixel.
+        SDL_RenderSetLogicalSize(windowRenderer.get(), screenWidth, screenHeight);
+        frameTexture.reset(SDL_CreateTexture(windowRenderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight));
+    }
+    if (!frameTexture) {
+        Log("no accelerated renderer (%s): the window surface shows the picture", SDL_GetError());
+        windowRenderer.reset();
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(windowRenderer.get(), &info);
+    Log("the picture is scaled by renderer %s", info.name);
 }
 
 void SdlKit::State::OpenImages() {
@@ -351,7 +364,9 @@ int SdlKit::Shutdown() {
     }
     s.controller.reset();
     s.joystick.reset();
-    s.backBuffer.reset();
+    s.frameTexture.reset();
+    s.windowRenderer.reset();
+    s.windowRendererTried = false;
     s.renderer.reset();
     s.softwareRenderer = false;
     s.offscreen.reset();
@@ -378,10 +393,7 @@ int SdlKit::Shutdown() {
 // ---- Frame --------------------------------------------------------------------------------------
 
 void SdlKit::SetDrawTargetBackBuffer() {
-    State& s = *state_;
-    if (s.renderer && s.backBuffer) {
-        SDL_SetRenderTarget(s.renderer.get(), s.backBuffer.get());
-    }
+    // Every draw goes to the off-screen surface already.
 }
 
 void SdlKit::ClearScreen() {
@@ -395,32 +407,102 @@ void SdlKit::ClearScreen() {
 }
 
 void SdlKit::Present() {
-    State& s = *state_;
-    if (!s.renderer || s.options.headless) {
-        return; // headless: the off-screen surface is the picture
-    }
-    if (s.backBuffer) {
-        s.PresentBackBuffer();
+    state_->PresentToWindow(); // headless: the off-screen surface is the picture
+}
+
+namespace {
+
+// The largest area of a `outerW` x `outerH` window that shows a `w` x `h` picture with its
+// aspect kept, centred (black bars at the sides or at top and bottom).
+SDL_Rect LetterboxArea(int outerW, int outerH, int w, int h) {
+    SDL_Rect area{0, 0, outerW, outerH};
+    if (static_cast<long>(outerW) * h > static_cast<long>(outerH) * w) {
+        area.w = static_cast<int>(static_cast<long>(w) * outerH / h);
     } else {
-        SDL_RenderPresent(s.renderer.get());
+        area.h = static_cast<int>(static_cast<long>(h) * outerW / w);
+    }
+    area.x = (outerW - area.w) / 2;
+    area.y = (outerH - area.h) / 2;
+    return area;
+}
+
+// The surface's pixels hold red, green and blue where ARGB8888 holds them (the fourth byte
+// unused or alpha), so rows can be copied as they are.
+bool SameColourLayout(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
+    return a->BytesPerPixel == 4 && b->BytesPerPixel == 4 && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
+           a->Bmask == b->Bmask;
+}
+
+// Copies all of `from` into `area` of `to` (both 4 bytes a pixel, same colour layout), scaled to
+// the nearest pixel: each target pixel takes the source pixel under its top left corner.
+void CopyScaled(const SDL_Surface& from, SDL_Surface& to, const SDL_Rect& area) {
+    const auto rowBytes = static_cast<std::size_t>(from.w) * 4;
+    std::vector<int> columns;
+    if (area.w != from.w) {
+        columns.resize(static_cast<std::size_t>(area.w));
+        for (int x = 0; x < area.w; ++x) {
+            columns[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long>(x) * from.w / area.w);
+        }
+    }
+    for (int y = 0; y < area.h; ++y) {
+        const int sourceRow = static_cast<int>(static_cast<long>(y) * from.h / area.h);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(from.pixels) + static_cast<std::ptrdiff_t>(sourceRow) * from.pitch);
+        auto* target = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to.pixels) +
+                                                        static_cast<std::ptrdiff_t>(area.y + y) * to.pitch) +
+                       area.x;
+        if (columns.empty()) {
+            std::memcpy(target, source, rowBytes);
+        } else {
+            for (int x = 0; x < area.w; ++x) {
+                target[x] = source[columns[static_cast<std::size_t>(x)]];
+            }
+        }
     }
 }
 
-void SdlKit::State::PresentBackBuffer() {
-    if (!renderer || !backBuffer || options.headless) {
+} // namespace
+
+void SdlKit::State::PresentToWindow() {
+    if (!window || !offscreen || options.headless) {
         return;
     }
-    SDL_Renderer* r = renderer.get();
-    SDL_SetRenderTarget(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    SDL_SetTextureBlendMode(backBuffer.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(backBuffer.get(), 255, 255, 255);
-    SDL_SetTextureAlphaMod(backBuffer.get(), 255);
-    SDL_RenderCopy(r, backBuffer.get(), nullptr, nullptr); // scaled by the logical size
-    SDL_RenderPresent(r);
-    SDL_SetRenderTarget(r, backBuffer.get());
+    if (windowRenderer) {
+        SDL_Renderer* r = windowRenderer.get();
+        SDL_UpdateTexture(frameTexture.get(), nullptr, offscreen->pixels, offscreen->pitch);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_RenderCopy(r, frameTexture.get(), nullptr, nullptr); // scaled by the logical size
+        SDL_RenderPresent(r);
+        return;
+    }
+    if (hardware && !windowRendererTried) {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSizeInPixels(window.get(), &w, &h);
+        if (w != screenWidth || h != screenHeight) {
+            // Full screen or resized: the GPU scales better than the CPU. Once made, the
+            // renderer stays for the rest of the run.
+            OpenWindowRenderer();
+            PresentToWindow();
+            return;
+        }
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(window.get()); // remade by SDL after a resize
+    if (shown == nullptr) {
+        return;
+    }
+    const SDL_Rect area = LetterboxArea(shown->w, shown->h, screenWidth, screenHeight);
+    if (area.w != shown->w || area.h != shown->h) {
+        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0)); // the bars
+    }
+    if (SameColourLayout(offscreen->format, shown->format) && !SDL_MUSTLOCK(shown)) {
+        CopyScaled(*offscreen, *shown, area);
+    } else {
+        SDL_Rect to = area;
+        SDL_BlitScaled(offscreen.get(), nullptr, shown, &to);
+    }
+    SDL_UpdateWindowSurface(window.get());
 }
 
 void SdlKit::State::OpenController() {
@@ -514,7 +596,7 @@ void SdlKit::State::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_EXPOSED:
         // While the game is halted nothing is presented; show the last picture again.
         if (!focused || minimised) {
-            PresentBackBuffer();
+            PresentToWindow();
         }
         break;
     default:
@@ -660,8 +742,6 @@ int SdlKit::SaveScreenshot(const std::string& path) {
     if (!shot) {
         return -1;
     }
-    // The area is named, not left to the renderer: drawing straight to a scaled window (no
-    // back-buffer texture) makes the renderer's whole area the window's, larger than `shot`.
     const SDL_Rect area{0, 0, s.screenWidth, s.screenHeight};
     if (SDL_RenderReadPixels(s.renderer.get(), &area, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
         s.Log("screenshot read: %s", SDL_GetError());

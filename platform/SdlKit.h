@@ -2,12 +2,17 @@
 // images (SDL's BMP reader, SDL2_image for other formats and PNG screenshots), keyboard and
 // the first game controller or joystick.
 //
+// Every picture is drawn in software into an off-screen surface of the screen mode's size; a
+// window shows it once a frame, scaled to the window with its aspect kept (through an
+// accelerated renderer's texture when hardware acceleration is on and the system has one, else
+// through the window's own framebuffer).
+//
 // Configuration calls (caption, window mode, screen mode, vertical sync, ...) only store their
 // values; Init applies them. Every handle and SDL object belongs to the kit and is freed by
 // Shutdown (or the destructor); handles are never released one by one.
 //
-// Headless mode (automation and tests) opens no window and no audio device: drawing goes to
-// an off-screen software surface of the screen mode's size, sound runs on SDL's dummy audio
+// Headless mode (automation and tests) opens no window and no audio device: the off-screen
+// surface is the picture, sound runs on SDL's dummy audio
 // driver, the millisecond counter is simulated and advances only by Sleep, device buttons
 // read as 0, the (absent) window is always active and message boxes are written to stderr.
 //

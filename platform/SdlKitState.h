@@ -94,11 +94,18 @@ struct SdlKit::State {
 
     // ---- Surfaces ----
     SdlPtr<SDL_Window> window;
-    SdlPtr<SDL_Surface> offscreen; // headless: the back buffer itself
+    // The back buffer, screenWidth x screenHeight ARGB8888, headless and windowed alike: every
+    // draw goes here through SDL's software renderer `renderer`.
+    SdlPtr<SDL_Surface> offscreen;
     SdlPtr<SDL_Renderer> renderer;
-    SdlPtr<SDL_Texture> backBuffer; // windowed: a screenWidth x screenHeight render target
-    // The renderer is SDL's software renderer (always headless): the exact fast paths of
-    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones.
+    // Windowed with hardware acceleration, once the window's size differs from the screen mode's
+    // (full screen, resized): the window's renderer and the streaming texture the back buffer is
+    // uploaded to once a frame. Without them the window surface shows it.
+    SdlPtr<SDL_Renderer> windowRenderer;
+    SdlPtr<SDL_Texture> frameTexture;
+    bool windowRendererTried = false;
+    // The renderer is SDL's software renderer: the exact fast paths of SdlKitDraw.cpp, which
+    // reproduce its pixels, may stand in for its slow ones.
     bool softwareRenderer = false;
 
     // ---- Clock ----
@@ -142,10 +149,16 @@ struct SdlKit::State {
     // Headless: the events subsystem and a software renderer on an off-screen surface of the
     // screen mode's size. False (logged) when either cannot be made.
     bool OpenHeadless();
+    // The off-screen back buffer and the software renderer drawing into it. False (logged) when
+    // either cannot be made.
+    bool OpenOffscreen();
     // Windowed: video and events (and game controllers when available), the window at its
-    // position on its display, an accelerated or software renderer scaled to the screen mode,
-    // and a back-buffer texture where supported; the first controller. False (logged) on failure.
+    // position on its display, the back buffer and the first controller. False (logged) on
+    // failure.
     bool OpenWindow();
+    // The accelerated window renderer and its streaming texture; both stay empty (logged) when
+    // either cannot be made. Tried once per run.
+    void OpenWindowRenderer();
     // PNG reading and saving, and the window's icon when one has been named.
     void OpenImages();
     // The text font (the option's path, else the first default font found); without a font
@@ -199,8 +212,9 @@ struct SdlKit::State {
     void OpenController();
     // Gives the window the picture of iconPath as its icon (when both exist).
     void ApplyWindowIcon();
-    // Shows the back buffer in the window again (after an expose while the game is halted).
-    void PresentBackBuffer();
+    // Shows the back buffer in the window (each frame, and again after an expose while the game
+    // is halted), scaled to the window with its aspect kept. Nothing headless.
+    void PresentToWindow();
     // Notes focus, minimising and Alt+Enter from one event.
     void HandleWindowEvent(const SDL_Event& event);
 };

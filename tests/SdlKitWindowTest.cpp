@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,69 @@ TEST_F(WindowedKit, FullScreenChosenBeforeStartOpensFullScreen) {
     kit->SetFullScreen(true);
     Start();
     EXPECT_TRUE(kit->IsFullScreen());
+}
+
+// ---- The picture in the window ------------------------------------------------------------------
+
+struct ShownCase {
+    const char* name;
+    int windowW, windowH; // the window's size in pixels
+    SDL_Rect area;        // where the 40 x 30 picture must appear
+};
+
+TEST_F(WindowedKit, WindowShowsThePictureScaledWithItsAspectKept) {
+    // The window surface (no accelerated renderer) shows the picture; the window is resized as a
+    // player or full screen would.
+    kit->SetHardwareAcceleration(false);
+    Start();
+    const ShownCase cases[] = {
+        {"as large as the picture", 40, 30, {0, 0, 40, 30}},
+        {"twice as large", 80, 60, {0, 0, 80, 60}},
+        {"wider: bars left and right", 100, 30, {30, 0, 40, 30}},
+        {"taller: bars above and below", 40, 60, {0, 15, 40, 30}},
+        {"not a whole multiple", 61, 47, {0, 1, 61, 45}},
+    };
+    // Four quadrants: red, green / blue, white.
+    kit->DrawBox(0, 0, 20, 15, kit->GetColor(255, 0, 0), true);
+    kit->DrawBox(20, 0, 40, 15, kit->GetColor(0, 255, 0), true);
+    kit->DrawBox(0, 15, 20, 30, kit->GetColor(0, 0, 255), true);
+    kit->DrawBox(20, 15, 40, 30, kit->GetColor(255, 255, 255), true);
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_SetWindowSize(KitWindow(), c.windowW, c.windowH);
+        kit->ProcessMessages();
+        kit->Present();
+        SDL_Surface* shown = SDL_GetWindowSurface(KitWindow());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->w, c.windowW);
+        ASSERT_EQ(shown->h, c.windowH);
+        auto at = [&](int x, int y) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch + x * 4, 4);
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(pixel, shown->format, &r, &g, &b);
+            return (Uint32{r} << 16) | (Uint32{g} << 8) | b;
+        };
+        const SDL_Rect& a = c.area;
+        EXPECT_EQ(at(a.x, a.y), 0xFF0000u);
+        EXPECT_EQ(at(a.x + a.w - 1, a.y), 0x00FF00u);
+        EXPECT_EQ(at(a.x, a.y + a.h - 1), 0x0000FFu);
+        EXPECT_EQ(at(a.x + a.w - 1, a.y + a.h - 1), 0xFFFFFFu);
+        EXPECT_EQ(at(a.x + a.w / 4, a.y + a.h / 4), 0xFF0000u);
+        EXPECT_EQ(at(a.x + a.w * 3 / 4, a.y + a.h * 3 / 4), 0xFFFFFFu);
+        if (a.x > 0) {
+            EXPECT_EQ(at(a.x - 1, a.y), 0u) << "bar left";
+            EXPECT_EQ(at(a.x + a.w, a.y + a.h - 1), 0u) << "bar right";
+        }
+        if (a.y > 0) {
+            EXPECT_EQ(at(a.x, a.y - 1), 0u) << "bar above";
+            EXPECT_EQ(at(a.x + a.w - 1, a.y + a.h), 0u) << "bar below";
+        }
+        if (a.w < c.windowW || a.h < c.windowH) {
+            EXPECT_EQ(at(c.windowW - 1, c.windowH - 1), 0u) << "the far corner is a bar";
+        }
+    }
+    EXPECT_EQ(kit->ReadPixel(39, 29), 0xFFFFFFu) << "the game's surface keeps its size";
 }
 
 // ---- Window icon --------------------------------------------------------------------------------
