@@ -1,6 +1,7 @@
 #include "platform/NullKit.h"
 
 #include "platform/PictureFile.h"
+#include "platform/SoundFile.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -185,13 +186,13 @@ int NullKit::LoadSound(const std::string& path, int /*buffers*/) {
     if (!mixerOpen_) {
         return -1;
     }
-    // Decoded to check it as the drawing kit does, then let go: nothing is ever played.
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (chunk == nullptr) {
-        Log("sound " + path + ": " + Mix_GetError());
+    // Opened to check it as the drawing kit does, then let go: nothing is ever played.
+    SoundData data;
+    std::string error;
+    if (!data.Open(path, error)) {
+        Log("sound " + path + ": " + error);
         return -1;
     }
-    Mix_FreeChunk(chunk);
     return soundCount_++;
 }
 

@@ -335,6 +335,8 @@ void SdlKit::State::CloseAudio() {
     sounds.clear();
     music.clear();
     channelsReserved = 0;
+    streamingSound = -1;
+    musicVolume = MIX_MAX_VOLUME;
     if (mixerOpen) {
         Mix_CloseAudio();
         Mix_Quit();

@@ -2,6 +2,8 @@
 //
 // A sound loaded with n buffers owns n mixer channels, so it can sound n times at once; a
 // play takes a free channel of its own, or restarts its oldest one when all are busy.
+// A long sound (see SoundFile.h) is streamed instead: it plays on the mixer's one music stream,
+// once at a time, with its own volume; it and the music replace each other there.
 // Volumes 0..255 map to the mixer's 0..128.
 #include "platform/SdlKit.h"
 
@@ -26,11 +28,16 @@ int SdlKit::LoadSound(const std::string& path, int buffers) {
     if (!s.mixerOpen) {
         return -1;
     }
-    // Mix_LoadWAV decodes WAV and, through the music decoders, MP3 and Ogg into samples.
-    SdlPtr<Mix_Chunk> chunk(Mix_LoadWAV(path.c_str()));
-    if (!chunk) {
-        s.Log("sound %s: %s", path.c_str(), Mix_GetError());
+    SoundData data;
+    std::string error;
+    if (!data.Open(path, error)) {
+        s.Log("sound %s: %s", path.c_str(), error.c_str());
         return -1;
+    }
+    const int handle = static_cast<int>(s.sounds.size());
+    if (data.Stream() != nullptr) {
+        s.sounds.push_back(SdlSound{std::move(data), s.channelsReserved, 0, -1, MIX_MAX_VOLUME});
+        return handle;
     }
     const int count = std::clamp(buffers, 1, kMaxBuffersPerSound);
     const int first = s.channelsReserved;
@@ -38,12 +45,11 @@ int SdlKit::LoadSound(const std::string& path, int buffers) {
         return -1;
     }
     s.channelsReserved = first + count;
-    const int handle = static_cast<int>(s.sounds.size());
     Mix_GroupChannels(first, first + count - 1, handle);
     for (int c = first; c < first + count; ++c) {
         Mix_Volume(c, MIX_MAX_VOLUME);
     }
-    s.sounds.push_back(SdlSound{std::move(chunk), first, count, -1, MIX_MAX_VOLUME});
+    s.sounds.push_back(SdlSound{std::move(data), first, count, -1, MIX_MAX_VOLUME});
     return handle;
 }
 
@@ -74,6 +80,10 @@ void SdlKit::PlaySound(int handle, int mode, bool fromStart) {
     if (sound == nullptr) {
         return;
     }
+    if (sound->data.Stream() != nullptr) {
+        s.PlayStream(handle, mode, fromStart);
+        return;
+    }
     if (!fromStart && Mix_GroupNewer(handle) >= 0) {
         return; // already sounding: a play that does not restart leaves it as it is
     }
@@ -88,13 +98,32 @@ void SdlKit::PlaySound(int handle, int mode, bool fromStart) {
     Mix_Volume(channel, sound->nextPlayVolume >= 0 ? sound->nextPlayVolume : sound->volume);
     sound->nextPlayVolume = -1;
     // Every mode other than the loop plays once; nothing waits for the end.
-    Mix_PlayChannel(channel, sound->chunk.get(), mode == PlayLoop ? -1 : 0);
+    Mix_PlayChannel(channel, sound->data.Chunk(), mode == PlayLoop ? -1 : 0);
+}
+
+void SdlKit::State::PlayStream(int handle, int mode, bool fromStart) {
+    SdlSound& sound = sounds[static_cast<std::size_t>(handle)];
+    if (!fromStart && StreamSounding(handle)) {
+        return;
+    }
+    Mix_VolumeMusic(sound.nextPlayVolume >= 0 ? sound.nextPlayVolume : sound.volume);
+    sound.nextPlayVolume = -1;
+    streamingSound = handle;
+    Mix_PlayMusic(sound.data.Stream(), mode == PlayLoop ? -1 : 1);
+}
+
+bool SdlKit::State::StreamSounding(int handle) const {
+    return streamingSound == handle && Mix_PlayingMusic() != 0;
 }
 
 void SdlKit::StopSound(int handle) {
-    SdlSound* sound = state_->Sound(handle);
+    State& s = *state_;
+    SdlSound* sound = s.Sound(handle);
     if (sound == nullptr) {
         return;
+    }
+    if (s.streamingSound == handle) {
+        Mix_HaltMusic();
     }
     for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
         Mix_HaltChannel(c);
@@ -106,7 +135,7 @@ int SdlKit::SoundPlayCount(int handle) {
     if (sound == nullptr) {
         return 0;
     }
-    int playing = 0;
+    int playing = state_->StreamSounding(handle) ? 1 : 0;
     for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
         playing += Mix_Playing(c) != 0 ? 1 : 0;
     }
@@ -120,6 +149,9 @@ void SdlKit::SetSoundVolume(int volume, int handle) {
     }
     // Applies to the plays now sounding as well as later ones.
     sound->volume = MixerVolume(volume);
+    if (state_->streamingSound == handle) {
+        Mix_VolumeMusic(sound->volume);
+    }
     for (int c = sound->firstChannel; c < sound->firstChannel + sound->channelCount; ++c) {
         Mix_Volume(c, sound->volume);
     }
@@ -137,18 +169,23 @@ void SdlKit::PlayMusic(int handle, int mode) {
     if (!s.mixerOpen || handle < 0 || static_cast<std::size_t>(handle) >= s.music.size()) {
         return;
     }
+    s.streamingSound = -1;
+    Mix_VolumeMusic(s.musicVolume);
     Mix_PlayMusic(s.music[static_cast<std::size_t>(handle)].get(), mode == PlayLoop ? -1 : 1);
 }
 
 void SdlKit::StopMusic() {
-    if (state_->mixerOpen) {
+    // A streamed sound on the music stream is not the music: it goes on.
+    if (state_->mixerOpen && state_->streamingSound < 0) {
         Mix_HaltMusic();
     }
 }
 
 void SdlKit::SetMusicVolume(int volume) {
-    if (state_->mixerOpen) {
-        Mix_VolumeMusic(MixerVolume(volume));
+    State& s = *state_;
+    s.musicVolume = MixerVolume(volume);
+    if (s.mixerOpen && s.streamingSound < 0) {
+        Mix_VolumeMusic(s.musicVolume);
     }
 }
 

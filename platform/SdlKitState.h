@@ -5,6 +5,7 @@
 #include "platform/LruCache.h"
 #include "platform/Random.h"
 #include "platform/SdlKit.h"
+#include "platform/SoundFile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -50,9 +51,10 @@ struct SdlFrame {
 };
 
 // One loaded sound: its decoded samples and the mixer channels reserved for it (the number
-// of plays it can overlap).
+// of plays it can overlap), or, for a long piece, its stream (no channels: it plays on the
+// mixer's music stream, one play at a time).
 struct SdlSound {
-    SdlPtr<Mix_Chunk> chunk;
+    SoundData data;
     int firstChannel = 0;
     int channelCount = 0;
     int nextPlayVolume = -1;     // mixer volume 0..128 for the next play only; -1: none
@@ -129,6 +131,9 @@ struct SdlKit::State {
     int channelsReserved = 0;
     std::vector<SdlSound> sounds;
     std::vector<SdlPtr<Mix_Music>> music;
+    // What the mixer's music stream plays: the streamed sound of this handle, or (-1) the music.
+    int streamingSound = -1;
+    int musicVolume = MIX_MAX_VOLUME; // mixer volume 0..128 of the music
 
     // ---- Window state, from window events ----
     bool focused = true;       // has the input focus (until told otherwise)
@@ -208,6 +213,10 @@ struct SdlKit::State {
     void ReleaseTextures();
     // The loaded sound of `handle`; nullptr when there is none or no mixer.
     SdlSound* Sound(int handle);
+    // Plays the streamed sound `handle` on the music stream (see SdlKit::PlaySound).
+    void PlayStream(int handle, int mode, bool fromStart);
+    // The streamed sound `handle` is sounding on the music stream.
+    bool StreamSounding(int handle) const;
     void CloseAudio();
     void OpenController();
     // Gives the window the picture of iconPath as its icon (when both exist).

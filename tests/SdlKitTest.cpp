@@ -881,6 +881,40 @@ TEST_F(HeadlessKit, SoundsOverlapUpToTheirBuffersAndStop) {
     EXPECT_EQ(kit->SoundPlayCount(99), 0);
 }
 
+TEST_F(HeadlessKit, LongSoundsShareTheMusicStreamOnePlayAtATime) {
+    // Nine seconds: streamed, not decoded; two seconds: decoded onto channels as usual.
+    const int longA = kit->LoadSound(WriteTemp("long-a.wav", SilentWav(9 * 8000)), 3);
+    const int longB = kit->LoadSound(WriteTemp("long-b.wav", SilentWav(9 * 8000)), 3);
+    const int shortOne = kit->LoadSound(WriteTemp("short.wav", SilentWav(2 * 8000)), 3);
+    const int music = kit->LoadMusic(WriteTemp("music-long.wav", SilentWav(9 * 8000)));
+    ASSERT_GE(longA, 0);
+    ASSERT_GE(longB, 0);
+    ASSERT_GE(shortOne, 0);
+    ASSERT_GE(music, 0);
+    auto counts = [&] {
+        return std::vector<int>{kit->SoundPlayCount(longA), kit->SoundPlayCount(longB), kit->SoundPlayCount(shortOne)};
+    };
+    kit->PlaySound(longA, Platform::PlayLoop, true);
+    kit->PlaySound(longA, Platform::PlayLoop, true);
+    kit->PlaySound(shortOne, Platform::PlayLoop, true);
+    kit->PlaySound(shortOne, Platform::PlayLoop, true);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 2})) << "a long sound plays once at a time, a short one overlaps";
+    kit->PlaySound(longA, Platform::PlayLoop, false);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 2}));
+    kit->StopMusic();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 2})) << "stopping the music leaves a long sound alone";
+    kit->PlaySound(longB, Platform::PlayLoop, true);
+    EXPECT_EQ(counts(), (std::vector<int>{0, 1, 2})) << "the next long sound takes the stream over";
+    kit->StopSound(longA);
+    EXPECT_EQ(counts(), (std::vector<int>{0, 1, 2})) << "stopping a long sound that is not sounding stops nothing";
+    kit->PlayMusic(music, Platform::PlayLoop);
+    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 2})) << "the music takes the stream over";
+    kit->PlaySound(longA, Platform::PlayLoop, true);
+    kit->StopSound(longA);
+    kit->StopSound(shortOne);
+    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0}));
+}
+
 TEST_F(HeadlessKit, BrokenOrMissingSoundFilesFail) {
     EXPECT_EQ(kit->LoadSound((TempDir() / "no-such.wav").string(), 3), -1);
     EXPECT_EQ(kit->LoadSound(WriteTemp("garbage.wav", Garbage(500, "RIFF")), 3), -1);
@@ -905,6 +939,7 @@ TEST_F(HeadlessKit, TheNullKitChecksSoundFilesAlike) {
         resource + "/sound/on03.wav",
         resource + "/sound/furusato1.mp3",
         WriteTemp("garbage-null.mp3", Garbage(500, "XX")),
+        WriteTemp("long-null.wav", SilentWav(9 * 8000)),
     };
     std::vector<bool> sounds;
     std::vector<bool> music;
@@ -912,7 +947,7 @@ TEST_F(HeadlessKit, TheNullKitChecksSoundFilesAlike) {
         sounds.push_back(kit->LoadSound(path, 3) >= 0);
         music.push_back(kit->LoadMusic(path) >= 0);
     }
-    EXPECT_TRUE(sounds[3] && music[4]) << "the generated files load";
+    EXPECT_TRUE(sounds[3] && sounds[4] && music[4] && sounds[6]) << "the generated files load";
     EXPECT_FALSE(sounds[0] || music[0]) << "a missing file does not";
     kit->Shutdown();
 
