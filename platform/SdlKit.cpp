@@ -369,6 +369,7 @@ int SdlKit::Shutdown() {
     s.frameTexture.reset();
     s.windowRenderer.reset();
     s.windowRendererTried = false;
+    s.nextRefresh = 0;
     s.renderer.reset();
     s.softwareRenderer = false;
     s.offscreen.reset();
@@ -490,6 +491,7 @@ void SdlKit::State::PresentToWindow() {
             return;
         }
     }
+    WaitForRefresh();
     SDL_Surface* shown = SDL_GetWindowSurface(window.get()); // remade by SDL after a resize
     if (shown == nullptr) {
         return;
@@ -505,6 +507,24 @@ void SdlKit::State::PresentToWindow() {
         SDL_BlitScaled(offscreen.get(), nullptr, shown, &to);
     }
     SDL_UpdateWindowSurface(window.get());
+}
+
+void SdlKit::State::WaitForRefresh() {
+    if (!waitVSync) {
+        return;
+    }
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    SDL_DisplayMode mode{};
+    const int hertz =
+        SDL_GetWindowDisplayMode(window.get(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const Uint64 period = frequency / static_cast<Uint64>(hertz);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (nextRefresh == 0 || now > nextRefresh + period) {
+        nextRefresh = now; // the first present, or one late by a whole refresh: start again from now
+    } else if (now < nextRefresh) {
+        SDL_Delay(static_cast<Uint32>((nextRefresh - now) * 1000 / frequency));
+    }
+    nextRefresh += period;
 }
 
 void SdlKit::State::OpenController() {

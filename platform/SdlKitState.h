@@ -106,6 +106,7 @@ struct SdlKit::State {
     SdlPtr<SDL_Renderer> windowRenderer;
     SdlPtr<SDL_Texture> frameTexture;
     bool windowRendererTried = false;
+    Uint64 nextRefresh = 0; // performance counter of the next refresh a present waits for; 0: none yet
     // The renderer is SDL's software renderer: the exact fast paths of SdlKitDraw.cpp, which
     // reproduce its pixels, may stand in for its slow ones.
     bool softwareRenderer = false;
@@ -221,6 +222,10 @@ struct SdlKit::State {
     void OpenController();
     // Gives the window the picture of iconPath as its icon (when both exist).
     void ApplyWindowIcon();
+    // With vertical sync asked for but no renderer to wait for it (the window surface shows the
+    // picture), waits by the clock for the display's next refresh, so that a game paced by
+    // vertical sync alone still runs at the refresh rate.
+    void WaitForRefresh();
     // Shows the back buffer in the window (each frame, and again after an expose while the game
     // is halted), scaled to the window with its aspect kept. Nothing headless.
     void PresentToWindow();
