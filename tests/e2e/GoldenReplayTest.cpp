@@ -52,7 +52,8 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
     const std::filesystem::path golden = GoldenDir / "normal-level.trace";
     ASSERT_TRUE(std::filesystem::exists(script)) << script;
     WriteText(Dir() / "G.ini", Settings);
-    const GameRun run = Run({"--headless", "--seed", Seed, "--input", script.string(), "--autoplay", "--trace",
+    // The null renderer: the trace is the same as a drawn run's (NullRendererTest), in a fraction of the time.
+    const GameRun run = Run({"--renderer", "null", "--seed", Seed, "--input", script.string(), "--autoplay", "--trace",
                              "t.jsonl", "--settings", "G.ini", "--frames", std::to_string(Frames)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string actualText = ReadText(Dir() / "t.jsonl");
