@@ -10,8 +10,10 @@
 #include "platform/SdlKitState.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -395,6 +397,133 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
     return true;
 }
 
+// ---- Whole rows of an upright copy ----
+//
+// In blend none, in alpha blend at full opacity and in add, an upright copy treats every pixel of
+// a row alike: each shown source pixel is prepared once (modulated by the brightness and, in add,
+// by the blend parameter) and then either replaces its target pixel or is added to it byte by
+// byte. Source pixels that are shown are always opaque here (a keyed picture is copied here only
+// when every other pixel is), which makes the preparation a product per channel. Rows are
+// prepared and laid down four pixels at a time in 16-byte vectors of the compilers' generic vector
+// extension (SSE2 on x86-64, which every x86-64 has), with the scalar PixelBlend for a row's last
+// few pixels; both give the renderer's bytes exactly.
+
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+
+U32x4 Load4(const std::uint32_t* p) {
+    U32x4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(std::uint32_t* p, U32x4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// v / 255 rounded down, exact for every v up to 255 * 255 (and the sum stays below 2^16).
+U16x8 Div255(U16x8 v) {
+    return (v + 1 + (v >> 8)) >> 8;
+}
+
+// Factors of one per-channel product: channel c becomes c * factor / 255 (rounded down). Masked
+// with 0x00FF00FF, a pixel holds blue and red each in a 16-bit lane; shifted down by 8 and masked,
+// green and alpha. The lanes' order in memory follows the machine's byte order.
+struct ChannelFactors {
+    U16x8 blueRed{};
+    U16x8 greenAlpha{};
+
+    ChannelFactors() = default;
+    ChannelFactors(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
+        constexpr bool little = std::endian::native == std::endian::little;
+        const std::uint16_t low = little ? b : r;
+        const std::uint16_t high = little ? r : b;
+        const std::uint16_t lowGA = little ? g : a;
+        const std::uint16_t highGA = little ? a : g;
+        blueRed = U16x8{low, high, low, high, low, high, low, high};
+        greenAlpha = U16x8{lowGA, highGA, lowGA, highGA, lowGA, highGA, lowGA, highGA};
+    }
+};
+
+U32x4 MultiplyChannels(U32x4 p, const ChannelFactors& f) {
+    const U16x8 br = Div255(std::bit_cast<U16x8>(p & 0x00FF00FFu) * f.blueRed);
+    const U16x8 ga = Div255(std::bit_cast<U16x8>((p >> 8) & 0x00FF00FFu) * f.greenAlpha);
+    return std::bit_cast<U32x4>(br) | (std::bit_cast<U32x4>(ga) << 8);
+}
+
+// Each byte min(d + s, 255).
+U32x4 AddSaturated(U32x4 d, U32x4 s) {
+    const U8x16 d8 = std::bit_cast<U8x16>(d);
+    const U8x16 sum = d8 + std::bit_cast<U8x16>(s);
+    return std::bit_cast<U32x4>(sum | std::bit_cast<U8x16>(sum < d8));
+}
+
+// How one upright copy lays a prepared row on the target.
+struct RowRule {
+    PixelBlend blend;      // the same rule pixel by pixel
+    bool trans;            // key pixels are hidden
+    std::uint32_t key;     // the key colour, 0x00RRGGBB
+    ChannelFactors colour; // brightness (when blend.modulateColour)
+    ChannelFactors alpha;  // the blend parameter (when blend.modulateAlpha; add only)
+
+    RowRule(const PixelBlend& b, bool t, std::uint32_t k)
+        : blend(b), trans(t), key(k),
+          colour(static_cast<std::uint16_t>(b.r), static_cast<std::uint16_t>(b.g), static_cast<std::uint16_t>(b.b), 0),
+          alpha(static_cast<std::uint16_t>(b.a), static_cast<std::uint16_t>(b.a), static_cast<std::uint16_t>(b.a), 0) {}
+
+    // Turns the source pixels line[0..n) into what is laid on the target: in add, the colour to add
+    // (alpha byte 0, so the target's alpha stays); else the opaque pixel to show. Hidden pixels
+    // become 0 (nothing added, nothing shown). True when some pixel is hidden.
+    bool Prepare(std::uint32_t* line, int n) const {
+        U32x4 hiddenAny{};
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const U32x4 p = Load4(line + i);
+            U32x4 v = p;
+            if (blend.modulateColour) {
+                v = MultiplyChannels(v, colour);
+            }
+            if (blend.modulateAlpha) {
+                v = MultiplyChannels(v, alpha); // premultiplied by the source's alpha, which is the parameter
+            }
+            v = blend.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
+            if (trans) {
+                const U32x4 hidden = std::bit_cast<U32x4>((p & 0x00FFFFFFu) == key);
+                v &= ~hidden;
+                hiddenAny |= hidden;
+            }
+            Store4(line + i, v);
+        }
+        bool anyHidden = (hiddenAny[0] | hiddenAny[1] | hiddenAny[2] | hiddenAny[3]) != 0;
+        for (; i < n; ++i) {
+            const std::uint32_t p = line[i];
+            const std::uint32_t v = blend.Source(p | 0xFF000000u);
+            const bool hidden = trans && (p & 0x00FFFFFFu) == key;
+            line[i] = hidden ? 0u : blend.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
+            anyHidden = anyHidden || hidden;
+        }
+        return anyHidden;
+    }
+
+    // Lays a prepared row on the target row `to` (n pixels).
+    void Lay(std::uint32_t* to, const std::uint32_t* line, int n, bool anyHidden) const {
+        if (!blend.add && !anyHidden) {
+            std::memcpy(to, line, static_cast<std::size_t>(n) * sizeof *to);
+            return;
+        }
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const U32x4 v = Load4(line + i);
+            const U32x4 d = Load4(to + i);
+            Store4(to + i, blend.add ? AddSaturated(d, v) : v | (d & ~std::bit_cast<U32x4>(v != 0)));
+        }
+        for (; i < n; ++i) {
+            to[i] = blend.add ? blend.Apply(line[i], to[i]) : line[i] != 0 ? line[i] : to[i];
+        }
+    }
+};
+
 } // namespace
 
 bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c) {
@@ -485,43 +614,58 @@ bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect&
                            brightB,
                            alpha};
     const std::uint32_t key = sheet.key;
-    const bool copyOnly = !blend.modulateColour && !blend.modulateAlpha && !blend.add;
     std::vector<int> columns(static_cast<std::size_t>(std::max(x2 - x1, 0)));
     for (int x = x1; x < x2; ++x) {
         columns[static_cast<std::size_t>(x - x1)] =
             src.x + static_cast<int>((stepX / 2 + static_cast<std::uint32_t>(x - to.x) * stepX) >> 16);
     }
-    // Each source pixel of a row is prepared once (Source) for the several target pixels it covers.
-    // At full opacity in alpha blend the result does not depend on the target at all (0 then marks
-    // a key pixel: the others are opaque).
-    const bool opaqueResult = !blend.modulateAlpha && !blend.add;
+    auto sourceRow = [&](int y) {
+        return src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
+    };
+    auto sourcePixels = [pixels](int sy) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
+                                                      static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
+    };
+    auto targetPixels = [target](int y) {
+        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * target->pitch);
+    };
+    if (!blend.modulateAlpha || blend.add) {
+        // Whole rows: each source row's part is gathered (scaled) and prepared once for every target
+        // row that shows it.
+        const RowRule rule(blend, trans, key);
+        const int n = x2 - x1;
+        std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(n, 0)));
+        const bool unscaled = stepX == 0x10000u; // then the columns run one by one
+        int lineRow = -1;
+        bool anyHidden = false;
+        for (int y = y1; y < y2 && n > 0; ++y) {
+            const int sy = sourceRow(y);
+            if (sy != lineRow) {
+                const std::uint32_t* from = sourcePixels(sy);
+                if (unscaled) {
+                    std::memcpy(line.data(), from + columns[0], line.size() * sizeof line[0]);
+                } else {
+                    for (std::size_t i = 0; i < line.size(); ++i) {
+                        line[i] = from[columns[i]];
+                    }
+                }
+                anyHidden = rule.Prepare(line.data(), n);
+                lineRow = sy;
+            }
+            rule.Lay(targetPixels(y) + x1, line.data(), n, anyHidden);
+        }
+        return true;
+    }
+    // Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
+    // target pixels it covers, then blended over each.
     std::vector<std::uint32_t> results;
     std::vector<std::uint8_t> hiddenAt;
     int resultsRow = -1;
     for (int y = y1; y < y2; ++y) {
-        const int sy = src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
-        const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
-                                                                  static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * target->pitch);
-        if (opaqueResult) {
-            if (sy != resultsRow) {
-                results.resize(static_cast<std::size_t>(src.w));
-                for (int k = 0; k < src.w; ++k) {
-                    const std::uint32_t p = from[src.x + k];
-                    const bool hidden = trans && (p & 0x00FFFFFFu) == key;
-                    const std::uint32_t texel = trans ? p : p | 0xFF000000u;
-                    results[static_cast<std::size_t>(k)] = hidden ? 0u : copyOnly ? texel : blend(texel, 0u);
-                }
-                resultsRow = sy;
-            }
-            for (int x = x1; x < x2; ++x) {
-                const std::uint32_t v =
-                    results[static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x)];
-                row[x] = v != 0 ? v : row[x];
-            }
-            continue;
-        }
+        const int sy = sourceRow(y);
+        const std::uint32_t* from = sourcePixels(sy);
+        std::uint32_t* row = targetPixels(y);
         if (sy != resultsRow) {
             results.resize(static_cast<std::size_t>(src.w));
             hiddenAt.resize(static_cast<std::size_t>(src.w));

@@ -5,6 +5,7 @@
 #include "platform/LruCache.h"
 #include "platform/NullKit.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +427,167 @@ TEST_F(HeadlessKit, ColourKeyIsTheOneSetWhenThePictureWasLoaded) {
     EXPECT_TRUE(Near(kit->ReadPixel(3, 3), kBackground, 0));
     EXPECT_TRUE(Near(kit->ReadPixel(13, 3), kMagenta, 0));
 }
+
+// ---- Upright copies, byte for byte against SDL's own renderer ---------------------------------------
+
+// The kit lays upright copies straight into its surface. The same copy made by SDL's software
+// renderer, from the texture the kit would otherwise make, must give the same bytes. The picture is
+// 13 pixels wide, so its rows end between whole groups of four; it holds key pixels, black and
+// bright colours, and the background is bright enough for an add to saturate.
+
+constexpr int kCopyW = 13;
+constexpr int kCopyH = 7;
+
+Rgb CopyPicture(int x, int y) {
+    if ((x + 2 * y) % 5 == 0) {
+        return kMagenta;
+    }
+    if ((x * y) % 7 == 3) {
+        return Rgb{0, 0, 0};
+    }
+    return Rgb{(x * 53 + y * 29 + 40) % 256, (x * 17 + y * 101 + 7) % 256, (x * x * 5 + y * 61 + 200) % 256};
+}
+
+Rgb CopyBackground(int x, int y) {
+    return Rgb{(x * 37 + y * 11 + 90) % 256, (x * 5 + y * 71 + 180) % 256, (x * x + y * 3) % 256};
+}
+
+// An ARGB8888 surface of `pixel`, key pixels fully transparent black when `keyed`.
+SDL_Surface* ArgbSurface(int w, int h, const PixelFn& pixel, bool keyed) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; s != nullptr && y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = pixel(x, y);
+            const bool hidden = keyed && c.r == kMagenta.r && c.g == kMagenta.g && c.b == kMagenta.b;
+            row[x] = hidden ? 0u
+                            : 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+                                  static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
+        }
+    }
+    return s;
+}
+
+// SDL's software renderer on a surface of the kit's size: the background, then `picture` copied
+// from `source` to `target` with the given modulation and blend. The picture's RGB, row by row.
+std::vector<Color> RendererCopy(int width, int height, bool keyed, Rgb bright, int alpha, SDL_BlendMode mode,
+                                const SDL_Rect& source, const SDL_FRect& target) {
+    std::vector<Color> pixels(static_cast<std::size_t>(width * height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
+    SDL_Surface* picture = ArgbSurface(kCopyW, kCopyH, CopyPicture, keyed);
+    SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
+    if (backTexture != nullptr && texture != nullptr) {
+        SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
+        SDL_SetTextureColorMod(texture, static_cast<Uint8>(bright.r), static_cast<Uint8>(bright.g),
+                               static_cast<Uint8>(bright.b));
+        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(alpha));
+        SDL_SetTextureBlendMode(texture, mode);
+        SDL_RenderCopyF(renderer, texture, &source, &target);
+        const SDL_Rect all{0, 0, width, height};
+        SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    } else {
+        ADD_FAILURE() << "reference renderer: " << SDL_GetError();
+    }
+    for (Color& p : pixels) {
+        p &= 0x00FFFFFFu;
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyTexture(backTexture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+// One draw call of the kit and the rectangles SDL_RenderCopyF is given for it.
+struct CopyGeometry {
+    const char* name;
+    std::function<void(SdlKit&, int handle, bool trans)> draw;
+    SDL_Rect source;
+    SDL_FRect target;
+};
+
+const CopyGeometry kCopyGeometries[] = {
+    {"Unscaled", [](SdlKit& k, int h, bool t) { k.DrawImage(5, 3, h, t); }, {0, 0, 13, 7}, {5, 3, 13, 7}},
+    {"ClippedTopLeft", [](SdlKit& k, int h, bool t) { k.DrawImage(-6, -2, h, t); }, {0, 0, 13, 7}, {-6, -2, 13, 7}},
+    {"ClippedBottomRight", [](SdlKit& k, int h, bool t) { k.DrawImage(58, 44, h, t); }, {0, 0, 13, 7}, {58, 44, 13, 7}},
+    {"FourTimes",
+     [](SdlKit& k, int h, bool t) { k.DrawExtendImage(2, 1, 54, 29, h, t); },
+     {0, 0, 13, 7},
+     {2, 1, 52, 28}},
+    {"UnevenStretch",
+     [](SdlKit& k, int h, bool t) { k.DrawExtendImage(3, 4, 23, 15, h, t); },
+     {0, 0, 13, 7},
+     {3, 4, 20, 11}},
+    {"Shrunk",
+     [](SdlKit& k, int h, bool t) { k.DrawExtendImage(10, 10, 16, 13, h, t); },
+     {0, 0, 13, 7},
+     {10, 10, 6, 3}},
+    {"PartStretchedAndClipped",
+     [](SdlKit& k, int h, bool t) { k.DrawRectExtendImage(-5, 20, 40, 50, 2, 1, 9, 5, h, t); },
+     {2, 1, 9, 5},
+     {-5, 20, 45, 30}},
+    {"RotatedUprightScaled",
+     [](SdlKit& k, int h, bool t) { k.DrawRotatedImage(30, 20, 1.5, 0.0, h, t, false); },
+     {0, 0, 13, 7},
+     {static_cast<float>(30 - 6.5 * 1.5), static_cast<float>(20 - 3.5 * 1.5), static_cast<float>(13 * 1.5),
+      static_cast<float>(7 * 1.5)}},
+};
+
+constexpr BlendSetting kCopyBlends[] = {
+    {"None", Platform::BlendNone, 0, 255},        {"Alpha255", Platform::BlendAlpha, 255, 255},
+    {"Alpha128", Platform::BlendAlpha, 128, 128}, {"Add255", Platform::BlendAdd, 255, 255},
+    {"Add77", Platform::BlendAdd, 77, 77},
+};
+constexpr Bright kCopyBrights[] = {
+    {"Full", 255, 255, 255, {255, 255, 255}},
+    {"Tinted", 200, 100, 30, {200, 100, 30}},
+};
+
+class SdlKitUprightCopy : public HeadlessKit,
+                          public ::testing::WithParamInterface<std::tuple<CopyGeometry, BlendSetting, Bright, bool>> {};
+
+TEST_P(SdlKitUprightCopy, GivesTheRenderersBytes) {
+    const auto& [geometry, blend, bright, trans] = GetParam();
+    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
+    ASSERT_GE(back, 0);
+    ASSERT_GE(picture, 0);
+    kit->SetDrawBlendMode(Platform::BlendNone, 0);
+    kit->SetDrawBright(255, 255, 255);
+    kit->DrawImage(0, 0, back, false);
+    kit->SetDrawBright(bright.r, bright.g, bright.b);
+    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    geometry.draw(*kit, picture, trans);
+    const std::vector<Color> drawn = kit->ReadPicture();
+
+    const std::vector<Color> expected = RendererCopy(
+        kWidth, kHeight, trans, bright.effective, blend.effective,
+        blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, geometry.source, geometry.target);
+    ASSERT_EQ(drawn.size(), expected.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] != expected[i] && differing++ == 0) {
+            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
+                          << drawn[i] << ", renderer " << expected[i];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(GeometriesModesBrightnessFlag, SdlKitUprightCopy,
+                         ::testing::Combine(::testing::ValuesIn(kCopyGeometries), ::testing::ValuesIn(kCopyBlends),
+                                            ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+                                    "_" + std::get<2>(info.param).name +
+                                    (std::get<3>(info.param) ? "_KeyOn" : "_KeyOff");
+                         });
 
 // ---- Where things land --------------------------------------------------------------------------
 
