@@ -297,6 +297,10 @@ void SdlKit::State::OpenFont() {
 }
 
 void SdlKit::State::OpenMixer() {
+    if (!options.sound) {
+        Log("sound off");
+        return;
+    }
     auto openOn = [this](const char* driver) {
         if (driver != nullptr) {
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);

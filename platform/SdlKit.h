@@ -39,6 +39,10 @@ struct SdlKitOptions {
     std::string fontPath;
     // Headless only: the simulated millisecond counter's starting value (masked to 31 bits).
     std::uint32_t clockStart = 0;
+    // False: no mixer at all (sounds and music fail to load, every other sound call does
+    // nothing), for tests of drawing alone, where opening and closing even the dummy audio device
+    // takes most of the time.
+    bool sound = true;
 };
 
 class SdlKit : public Kit {

@@ -160,11 +160,18 @@ protected:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
 
-    void SetUp() override { StartKit(SdlKitOptions{}); }
+    // Drawing and the rest need no sound (see HeadlessSoundKit).
+    void SetUp() override { StartKit(SoundOff()); }
     void TearDown() override {
         if (kit) {
             kit->Shutdown();
         }
+    }
+
+    static SdlKitOptions SoundOff() {
+        SdlKitOptions options;
+        options.sound = false;
+        return options;
     }
 
     void StartKit(SdlKitOptions options) {
@@ -1014,7 +1021,24 @@ TEST_F(HeadlessKit, MissingFontDrawsNothing) {
 
 // ---- Sound --------------------------------------------------------------------------------------
 
-TEST_F(HeadlessKit, SoundsOverlapUpToTheirBuffersAndStop) {
+// A headless kit with its mixer open on SDL's dummy audio driver.
+class HeadlessSoundKit : public HeadlessKit {
+protected:
+    void SetUp() override { StartKit(SdlKitOptions{}); }
+};
+
+TEST_F(HeadlessKit, WithoutSoundNothingLoadsAndEverySoundCallIsHarmless) {
+    EXPECT_EQ(kit->AudioDriverName(), "");
+    EXPECT_EQ(kit->LoadSound(WriteTemp("silence-off.wav", SilentWav(800)), 3), -1);
+    EXPECT_EQ(kit->LoadMusic(WriteTemp("music-off.wav", SilentWav(800))), -1);
+    kit->PlaySound(0, Platform::PlayLoop, true);
+    kit->PlayMusic(0, Platform::PlayLoop);
+    kit->SetMusicVolume(100);
+    kit->PauseSound(true);
+    EXPECT_EQ(kit->SoundPlayCount(0), 0);
+}
+
+TEST_F(HeadlessSoundKit, SoundsOverlapUpToTheirBuffersAndStop) {
     EXPECT_EQ(kit->AudioDriverName(), "dummy");
     const std::string wav = WriteTemp("silence.wav", SilentWav(800));
     const int a = kit->LoadSound(wav, 3);
@@ -1043,7 +1067,7 @@ TEST_F(HeadlessKit, SoundsOverlapUpToTheirBuffersAndStop) {
     EXPECT_EQ(kit->SoundPlayCount(99), 0);
 }
 
-TEST_F(HeadlessKit, LongSoundsShareTheMusicStreamOnePlayAtATime) {
+TEST_F(HeadlessSoundKit, LongSoundsShareTheMusicStreamOnePlayAtATime) {
     // Nine seconds: streamed, not decoded; two seconds: decoded onto channels as usual.
     const int longA = kit->LoadSound(WriteTemp("long-a.wav", SilentWav(9 * 8000)), 3);
     const int longB = kit->LoadSound(WriteTemp("long-b.wav", SilentWav(9 * 8000)), 3);
@@ -1077,7 +1101,7 @@ TEST_F(HeadlessKit, LongSoundsShareTheMusicStreamOnePlayAtATime) {
     EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0}));
 }
 
-TEST_F(HeadlessKit, BrokenOrMissingSoundFilesFail) {
+TEST_F(HeadlessSoundKit, BrokenOrMissingSoundFilesFail) {
     EXPECT_EQ(kit->LoadSound((TempDir() / "no-such.wav").string(), 3), -1);
     EXPECT_EQ(kit->LoadSound(WriteTemp("garbage.wav", Garbage(500, "RIFF")), 3), -1);
     EXPECT_EQ(kit->LoadMusic((TempDir() / "no-such.mp3").string()), -1);
@@ -1092,7 +1116,7 @@ TEST_F(HeadlessKit, BrokenOrMissingSoundFilesFail) {
 
 // The null kit checks sound files as this kit does: it refuses the same files and gives handles
 // for the rest (one kit at a time: both open the mixer).
-TEST_F(HeadlessKit, TheNullKitChecksSoundFilesAlike) {
+TEST_F(HeadlessSoundKit, TheNullKitChecksSoundFilesAlike) {
     const std::string resource = WADAMOKU_RESOURCE_DIR;
     const std::vector<std::string> paths = {
         (TempDir() / "no-such.wav").string(),

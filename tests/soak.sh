@@ -20,6 +20,11 @@ FRAMES="${SOAK_FRAMES:-216000}"
 GROWTH_KB="${SOAK_GROWTH_KB:-1024}"
 
 "$ROOT/scripts/deps.sh" --test
+# A tree configured with another compiler starts afresh: CMake would otherwise wipe its cache
+# itself and lose the options given here on that run.
+if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$BUILD/CMakeCache.txt"; then
+    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON \
     -DWADAMOKU_WERROR=ON >/dev/null
 cmake --build "$BUILD" --target wadamoku assets >/dev/null
