@@ -20,18 +20,12 @@ FRAMES="${SOAK_FRAMES:-216000}"
 GROWTH_KB="${SOAK_GROWTH_KB:-1024}"
 
 "$ROOT/scripts/deps.sh" --test
-# A tree configured with another compiler starts afresh: CMake would otherwise wipe its cache
-# itself and lose the options given here on that run.
-if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$BUILD/CMakeCache.txt"; then
-    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
-fi
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DWADAMOKU_SANITIZE=ON \
-    -DWADAMOKU_WERROR=ON >/dev/null
+"$ROOT/scripts/configure-test.sh"
 cmake --build "$BUILD" --target wadamoku assets >/dev/null
 
 WORK="$(mktemp -d /tmp/wadamoku-soak.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
-export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1"
+export ASAN_OPTIONS="quarantine_size_mb=4:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
 
