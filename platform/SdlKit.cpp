@@ -209,7 +209,6 @@ bool SdlKit::State::OpenOffscreen() {
         Log("off-screen surface: %s", SDL_GetError());
         return false;
     }
-    softwareRenderer = true;
     return true;
 }
 
@@ -375,7 +374,6 @@ int SdlKit::Shutdown() {
     s.windowRendererTried = false;
     s.nextRefresh = 0;
     s.renderer.reset();
-    s.softwareRenderer = false;
     s.offscreen.reset();
     s.window.reset();
     if (s.initialised) {
@@ -468,6 +466,23 @@ void CopyScaled(const SDL_Surface& from, SDL_Surface& to, const SDL_Rect& area) 
     }
 }
 
+// Paints black what of `surface` lies outside `area` (the letterbox bars: left and right, or above
+// and below).
+void FillBars(SDL_Surface& surface, const SDL_Rect& area) {
+    const Uint32 black = SDL_MapRGB(surface.format, 0, 0, 0);
+    const SDL_Rect bars[] = {
+        {0, 0, area.x, surface.h},
+        {area.x + area.w, 0, surface.w - area.x - area.w, surface.h},
+        {area.x, 0, area.w, area.y},
+        {area.x, area.y + area.h, area.w, surface.h - area.y - area.h},
+    };
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(&surface, &bar, black);
+        }
+    }
+}
+
 } // namespace
 
 void SdlKit::State::PresentToWindow() {
@@ -501,9 +516,7 @@ void SdlKit::State::PresentToWindow() {
         return;
     }
     const SDL_Rect area = LetterboxArea(shown->w, shown->h, screenWidth, screenHeight);
-    if (area.w != shown->w || area.h != shown->h) {
-        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0)); // the bars
-    }
+    FillBars(*shown, area);
     if (SameColourLayout(offscreen->format, shown->format) && !SDL_MUSTLOCK(shown)) {
         CopyScaled(*offscreen, *shown, area);
     } else {

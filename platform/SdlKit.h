@@ -12,9 +12,9 @@
 // Shutdown (or the destructor); handles are never released one by one.
 //
 // Headless mode (automation and tests) opens no window and no audio device: the off-screen
-// surface is the picture, sound runs on SDL's dummy audio
-// driver, the millisecond counter is simulated and advances only by Sleep, device buttons
-// read as 0, the (absent) window is always active and message boxes are written to stderr.
+// surface is the picture, sound runs on SDL's dummy audio driver, the millisecond counter is
+// simulated and advances only by Sleep, device buttons read as 0, the (absent) window is always
+// active and message boxes are written to stderr.
 //
 // Game controllers and joysticks may come and go while the game runs: the first one attached
 // is used; when it is pulled out the next one (if any) takes over and its buttons read as

@@ -530,7 +530,7 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
     SDL_Surface* dst = offscreen.get();
     const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
     const SDL_Surface* pixels = sheet.pixels.get();
-    if (!softwareRenderer || dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
+    if (dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
         pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
         return false;
     }
@@ -576,9 +576,8 @@ bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect&
     SDL_Surface* target = offscreen.get();
     const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
     const SDL_Surface* pixels = sheet.pixels.get();
-    if (!softwareRenderer || target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 ||
-        SDL_MUSTLOCK(target) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888 ||
-        (trans && !sheet.opaqueOutsideKey)) {
+    if (target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target) ||
+        pixels->format->format != SDL_PIXELFORMAT_ARGB8888 || (trans && !sheet.opaqueOutsideKey)) {
         return false;
     }
     // As SDL_RenderCopyF: the source kept to the texture, nothing when the target rectangle misses
@@ -691,8 +690,7 @@ void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::v
     const SDL_Color c = ShapeVertexColor(color);
     // Spans give the same pixels in blend none, in add, and in alpha blend at full opacity; a
     // translucent alpha blend rounds differently in the renderer's triangle path.
-    const bool exact =
-        softwareRenderer && (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
+    const bool exact = (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
     std::vector<Span> spans;
     bool ok = exact;
     if (ok) {

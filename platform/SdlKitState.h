@@ -97,7 +97,8 @@ struct SdlKit::State {
     // ---- Surfaces ----
     SdlPtr<SDL_Window> window;
     // The back buffer, screenWidth x screenHeight ARGB8888, headless and windowed alike: every
-    // draw goes here through SDL's software renderer `renderer`.
+    // draw goes here through SDL's software renderer `renderer` (so the exact fast paths of
+    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones).
     SdlPtr<SDL_Surface> offscreen;
     SdlPtr<SDL_Renderer> renderer;
     // Windowed with hardware acceleration, once the window's size differs from the screen mode's
@@ -107,9 +108,6 @@ struct SdlKit::State {
     SdlPtr<SDL_Texture> frameTexture;
     bool windowRendererTried = false;
     Uint64 nextRefresh = 0; // performance counter of the next refresh a present waits for; 0: none yet
-    // The renderer is SDL's software renderer: the exact fast paths of SdlKitDraw.cpp, which
-    // reproduce its pixels, may stand in for its slow ones.
-    bool softwareRenderer = false;
 
     // ---- Clock ----
     std::uint32_t simulatedMs = 0; // headless

@@ -6,6 +6,7 @@
 #include "platform/NullKit.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1099,6 +1100,28 @@ TEST_F(HeadlessSoundKit, LongSoundsShareTheMusicStreamOnePlayAtATime) {
     kit->StopSound(longA);
     kit->StopSound(shortOne);
     EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(HeadlessSoundKit, ALongSoundKeepsItsOwnVolumeAndTheMusicItsOwn) {
+    // The stream's volume (the mixer's 0..128) follows whichever of the two sounds on it.
+    const int piece = kit->LoadSound(WriteTemp("long-volume.wav", SilentWav(9 * 8000)), 3);
+    const int music = kit->LoadMusic(WriteTemp("music-volume.wav", SilentWav(800)));
+    ASSERT_GE(piece, 0);
+    ASSERT_GE(music, 0);
+    kit->SetMusicVolume(255);
+    kit->SetSoundVolume(102, piece);
+    kit->PlaySound(piece, Platform::PlayLoop, true);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 51);
+    kit->SetMusicVolume(0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 51) << "the music's volume waits for the music";
+    kit->SetSoundVolume(255, piece);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 128) << "a sounding long sound takes its new volume at once";
+    kit->SetNextPlayVolume(51, piece);
+    kit->PlaySound(piece, Platform::PlayLoop, true);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 26) << "the next play's volume";
+    kit->PlayMusic(music, Platform::PlayLoop);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0) << "the music plays at the music's volume";
+    kit->StopMusic();
 }
 
 TEST_F(HeadlessSoundKit, BrokenOrMissingSoundFilesFail) {
