@@ -1,24 +1,20 @@
 # Fails when a source of the game includes a layer above its own. The layers, lowest first:
-# platform <- framework <- resource <- game <- scene. A file may include its own layer and any
-# below it; only the entry point, framework/main.cpp, which assembles the program, may include
-# every layer. SDL headers belong to the platform layer alone.
+# platform <- framework <- resource <- game <- scene <- app. A file may include its own layer and
+# any below it; app (the entry point, which assembles the program) stands above every other layer.
+# SDL headers belong to the platform layer alone.
 #
 # Run: cmake -DROOT=<source tree> -P tests/LayerCheck.cmake (CTest runs it as LayerCheck).
 if(NOT ROOT)
     message(FATAL_ERROR "LayerCheck: pass -DROOT=<source tree>")
 endif()
 
-set(LAYERS platform framework resource game scene)
-set(ENTRY_POINT "framework/main.cpp")
+set(LAYERS platform framework resource game scene app)
 set(failures "")
 
 foreach(layer IN LISTS LAYERS)
     list(FIND LAYERS ${layer} own_rank)
     file(GLOB sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
     foreach(source IN LISTS sources)
-        if(source STREQUAL ENTRY_POINT)
-            continue()
-        endif()
         file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
         foreach(line IN LISTS includes)
             if(line MATCHES "#[ \t]*include[ \t]*\"([a-z]+)/")
@@ -40,6 +36,6 @@ if(failures)
     list(LENGTH failures count)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "LayerCheck: ${count} include(s) running against the layers "
-                        "(platform <- framework <- resource <- game <- scene):\n  ${text}")
+                        "(platform <- framework <- resource <- game <- scene <- app):\n  ${text}")
 endif()
 message(STATUS "LayerCheck: every include runs downward")
