@@ -27,6 +27,60 @@ constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
 constexpr std::uint32_t kCompressionAlphaBitFields = 6;
 
+// What the info header says, as far as the check needs it.
+struct BmpInfo {
+    std::uint32_t size = 0; // of the info header, bytes
+    std::int64_t width = 0;
+    std::int64_t height = 0; // negative for top-down files
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = kCompressionNone;
+    std::uint32_t colorsUsed = 0;
+};
+
+// Reads the info header after the file header; false for a size SDL cannot read or a file too
+// short to hold it.
+bool ReadInfoHeader(const unsigned char* bytes, std::size_t size, BmpInfo& info) {
+    info.size = ReadU32(bytes + 14);
+    const unsigned char* header = bytes + kFileHeaderSize;
+    if (info.size == 12) { // OS/2 core header: 16-bit sizes
+        info.width = ReadS16(header + 4);
+        info.height = ReadS16(header + 6);
+        info.bitCount = ReadU16(header + 10);
+    } else if (info.size == 40 || info.size == 52 || info.size == 56 || info.size == 64 || info.size == 108 ||
+               info.size == 124) {
+        if (size < kFileHeaderSize + info.size) {
+            return false;
+        }
+        info.width = ReadS32(header + 4);
+        info.height = ReadS32(header + 8);
+        info.bitCount = ReadU16(header + 14);
+        info.compression = ReadU32(header + 16);
+        info.colorsUsed = ReadU32(header + 32);
+    } else {
+        return false;
+    }
+    return size >= kFileHeaderSize + info.size;
+}
+
+// A depth SDL reads, with a compression it supports for that depth.
+bool IsReadableDepth(std::uint32_t bitCount, std::uint32_t compression) {
+    switch (bitCount) {
+    case 1:
+    case 24:
+        return compression == kCompressionNone;
+    case 4:
+        return compression == kCompressionNone || compression == kCompressionRle4;
+    case 8:
+        return compression == kCompressionNone || compression == kCompressionRle8;
+    case 16:
+    case 32:
+        return compression == kCompressionNone || compression == kCompressionBitFields ||
+               compression == kCompressionAlphaBitFields;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool IsWellFormedBmp(const void* data, std::size_t size) {
@@ -37,79 +91,31 @@ bool IsWellFormedBmp(const void* data, std::size_t size) {
     if (bytes[0] != 'B' || bytes[1] != 'M') {
         return false;
     }
-    const std::uint64_t pixelOffset = ReadU32(bytes + 10);
-    const std::uint32_t infoSize = ReadU32(bytes + 14);
-    const unsigned char* info = bytes + kFileHeaderSize;
-
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t bitCount = 0;
-    std::uint32_t compression = kCompressionNone;
-    std::uint32_t colorsUsed = 0;
-    if (infoSize == 12) { // OS/2 core header: 16-bit sizes
-        width = ReadS16(info + 4);
-        height = ReadS16(info + 6);
-        bitCount = ReadU16(info + 10);
-    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
-               infoSize == 124) {
-        if (size < kFileHeaderSize + infoSize) {
-            return false;
-        }
-        width = ReadS32(info + 4);
-        height = ReadS32(info + 8);
-        bitCount = ReadU16(info + 14);
-        compression = ReadU32(info + 16);
-        colorsUsed = ReadU32(info + 32);
-    } else {
+    BmpInfo info;
+    if (!ReadInfoHeader(bytes, size, info)) {
         return false;
     }
-    if (size < kFileHeaderSize + infoSize) {
+    const std::int64_t rows = info.height < 0 ? -info.height : info.height;
+    if (info.width < 1 || info.width > kBmpMaxSide || rows < 1 || rows > kBmpMaxSide) {
         return false;
     }
-    const std::int64_t rows = height < 0 ? -height : height;
-    if (width < 1 || width > kBmpMaxSide || rows < 1 || rows > kBmpMaxSide) {
+    if (!IsReadableDepth(info.bitCount, info.compression)) {
         return false;
     }
-    switch (bitCount) {
-    case 1:
-    case 24:
-        if (compression != kCompressionNone) {
-            return false;
-        }
-        break;
-    case 4:
-        if (compression != kCompressionNone && compression != kCompressionRle4) {
-            return false;
-        }
-        break;
-    case 8:
-        if (compression != kCompressionNone && compression != kCompressionRle8) {
-            return false;
-        }
-        break;
-    case 16:
-    case 32:
-        if (compression != kCompressionNone && compression != kCompressionBitFields &&
-            compression != kCompressionAlphaBitFields) {
-            return false;
-        }
-        break;
-    default:
-        return false;
-    }
+    const bool runLength = info.compression == kCompressionRle4 || info.compression == kCompressionRle8;
     // Compressed files are stored bottom-up only.
-    if ((compression == kCompressionRle4 || compression == kCompressionRle8) && height < 0) {
+    if (runLength && info.height < 0) {
         return false;
     }
-    if (bitCount <= 8 && colorsUsed > (1u << bitCount)) {
+    if (info.bitCount <= 8 && info.colorsUsed > (1u << info.bitCount)) {
         return false;
     }
-    if (pixelOffset < kFileHeaderSize + infoSize || pixelOffset >= size) {
+    const std::uint64_t pixelOffset = ReadU32(bytes + 10);
+    if (pixelOffset < kFileHeaderSize + info.size || pixelOffset >= size) {
         return false;
     }
-    if (compression == kCompressionNone || compression == kCompressionBitFields ||
-        compression == kCompressionAlphaBitFields) {
-        const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
+    if (!runLength) {
+        const std::uint64_t stride = ((static_cast<std::uint64_t>(info.width) * info.bitCount + 31) / 32) * 4;
         if (pixelOffset + stride * static_cast<std::uint64_t>(rows) > size) {
             return false;
         }

@@ -572,99 +572,107 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
     return true;
 }
 
-bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst) {
-    SDL_Surface* target = offscreen.get();
-    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
-    const SDL_Surface* pixels = sheet.pixels.get();
-    if (target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target) ||
-        pixels->format->format != SDL_PIXELFORMAT_ARGB8888 || (trans && !sheet.opaqueOutsideKey)) {
-        return false;
+namespace {
+
+// One upright copy worked out as SDL_RenderCopyF does it: the source kept to the texture, the
+// target rectangle's position and size each truncated to whole pixels, nearest pixel sampling from
+// the middle of each step (the renderer's stretch and its scaled blits both sample so; an unscaled
+// copy comes out as the identity), and the target clipped to the surface.
+struct UprightCopy {
+    const SDL_Surface* pixels;
+    SDL_Surface* target;
+    SDL_Rect src;             // the source part, within the sheet
+    SDL_Rect to;              // the target rectangle, whole pixels
+    std::uint32_t stepX;      // source pixels per target pixel, 16.16
+    std::uint32_t stepY;      // source rows per target row, 16.16
+    int x1, y1, x2, y2;       // the target pixels drawn: [x1, x2) x [y1, y2)
+    std::vector<int> columns; // the source column of each target column x1..x2-1
+
+    // Source row shown on target row y.
+    int SourceRow(int y) const {
+        return src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
     }
-    // As SDL_RenderCopyF: the source kept to the texture, nothing when the target rectangle misses
-    // the surface, then the rectangle's position and size each truncated to whole pixels.
-    SDL_Rect src{0, 0, pixels->w, pixels->h};
-    if (!SDL_IntersectRect(&source, &src, &src)) {
-        return true;
+    const std::uint32_t* SourcePixels(int sy) const {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
+                                                      static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
+    }
+    std::uint32_t* TargetPixels(int y) const {
+        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * target->pitch);
+    }
+};
+
+// Plans the copy of `source` onto `dst`; false when nothing of it reaches the target.
+bool PlanUprightCopy(const SDL_Surface* pixels, SDL_Surface* target, const SDL_Rect& source, const SDL_FRect& dst,
+                     UprightCopy& copy) {
+    copy.pixels = pixels;
+    copy.target = target;
+    copy.src = SDL_Rect{0, 0, pixels->w, pixels->h};
+    if (!SDL_IntersectRect(&source, &copy.src, &copy.src)) {
+        return false;
     }
     const SDL_FRect surface{0.0f, 0.0f, static_cast<float>(target->w), static_cast<float>(target->h)};
     if (!SDL_HasIntersectionF(&dst, &surface)) {
-        return true;
+        return false;
     }
-    const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
-                      static_cast<int>(dst.h)};
+    copy.to =
+        SDL_Rect{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    const SDL_Rect& src = copy.src;
+    const SDL_Rect& to = copy.to;
     if (to.w <= 0 || to.h <= 0) {
-        return true;
+        return false;
     }
-    // Nearest pixel sampling, from the middle of each step (the renderer's stretch and its scaled
-    // blits both sample so; an unscaled copy comes out as the identity). Key pixels have alpha 0 and
-    // all others 255, so its blend-only blit and its general blitter agree with PixelBlend.
-    const std::uint32_t stepX = (static_cast<std::uint32_t>(src.w) << 16) / static_cast<std::uint32_t>(to.w);
-    const std::uint32_t stepY = (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(to.h);
-    const int x1 = std::max(to.x, 0);
-    const int y1 = std::max(to.y, 0);
-    const int x2 = std::min(to.x + to.w, target->w);
-    const int y2 = std::min(to.y + to.h, target->h);
-    const std::uint8_t alpha = SourceAlpha();
-    const PixelBlend blend{brightR != 255 || brightG != 255 || brightB != 255,
-                           alpha != 255,
-                           blendMode == BlendAdd,
-                           brightR,
-                           brightG,
-                           brightB,
-                           alpha};
-    const std::uint32_t key = sheet.key;
-    std::vector<int> columns(static_cast<std::size_t>(std::max(x2 - x1, 0)));
-    for (int x = x1; x < x2; ++x) {
-        columns[static_cast<std::size_t>(x - x1)] =
-            src.x + static_cast<int>((stepX / 2 + static_cast<std::uint32_t>(x - to.x) * stepX) >> 16);
+    copy.stepX = (static_cast<std::uint32_t>(src.w) << 16) / static_cast<std::uint32_t>(to.w);
+    copy.stepY = (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(to.h);
+    copy.x1 = std::max(to.x, 0);
+    copy.y1 = std::max(to.y, 0);
+    copy.x2 = std::min(to.x + to.w, target->w);
+    copy.y2 = std::min(to.y + to.h, target->h);
+    copy.columns.resize(static_cast<std::size_t>(std::max(copy.x2 - copy.x1, 0)));
+    for (int x = copy.x1; x < copy.x2; ++x) {
+        copy.columns[static_cast<std::size_t>(x - copy.x1)] =
+            src.x + static_cast<int>((copy.stepX / 2 + static_cast<std::uint32_t>(x - to.x) * copy.stepX) >> 16);
     }
-    auto sourceRow = [&](int y) {
-        return src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
-    };
-    auto sourcePixels = [pixels](int sy) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
-                                                      static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
-    };
-    auto targetPixels = [target](int y) {
-        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * target->pitch);
-    };
-    if (!blend.modulateAlpha || blend.add) {
-        // Whole rows: each source row's part is gathered (scaled) and prepared once for every target
-        // row that shows it.
-        const RowRule rule(blend, trans, key);
-        const int n = x2 - x1;
-        std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(n, 0)));
-        const bool unscaled = stepX == 0x10000u; // then the columns run one by one
-        int lineRow = -1;
-        bool anyHidden = false;
-        for (int y = y1; y < y2 && n > 0; ++y) {
-            const int sy = sourceRow(y);
-            if (sy != lineRow) {
-                const std::uint32_t* from = sourcePixels(sy);
-                if (unscaled) {
-                    std::memcpy(line.data(), from + columns[0], line.size() * sizeof line[0]);
-                } else {
-                    for (std::size_t i = 0; i < line.size(); ++i) {
-                        line[i] = from[columns[i]];
-                    }
+    return true;
+}
+
+// Whole rows (opaque, or add): each source row's part is gathered (scaled) and prepared once for
+// every target row that shows it.
+void CopyWholeRows(const UprightCopy& copy, const RowRule& rule) {
+    const int n = copy.x2 - copy.x1;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(n, 0)));
+    const bool unscaled = copy.stepX == 0x10000u; // then the columns run one by one
+    int lineRow = -1;
+    bool anyHidden = false;
+    for (int y = copy.y1; y < copy.y2 && n > 0; ++y) {
+        const int sy = copy.SourceRow(y);
+        if (sy != lineRow) {
+            const std::uint32_t* from = copy.SourcePixels(sy);
+            if (unscaled) {
+                std::memcpy(line.data(), from + copy.columns[0], line.size() * sizeof line[0]);
+            } else {
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    line[i] = from[copy.columns[i]];
                 }
-                anyHidden = rule.Prepare(line.data(), n);
-                lineRow = sy;
             }
-            rule.Lay(targetPixels(y) + x1, line.data(), n, anyHidden);
+            anyHidden = rule.Prepare(line.data(), n);
+            lineRow = sy;
         }
-        return true;
+        rule.Lay(copy.TargetPixels(y) + copy.x1, line.data(), n, anyHidden);
     }
-    // Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
-    // target pixels it covers, then blended over each.
+}
+
+// Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
+// target pixels it covers, then blended over each.
+void BlendRows(const UprightCopy& copy, const PixelBlend& blend, bool trans, std::uint32_t key) {
+    const SDL_Rect& src = copy.src;
     std::vector<std::uint32_t> results;
     std::vector<std::uint8_t> hiddenAt;
     int resultsRow = -1;
-    for (int y = y1; y < y2; ++y) {
-        const int sy = sourceRow(y);
-        const std::uint32_t* from = sourcePixels(sy);
-        std::uint32_t* row = targetPixels(y);
+    for (int y = copy.y1; y < copy.y2; ++y) {
+        const int sy = copy.SourceRow(y);
+        const std::uint32_t* from = copy.SourcePixels(sy);
+        std::uint32_t* row = copy.TargetPixels(y);
         if (sy != resultsRow) {
             results.resize(static_cast<std::size_t>(src.w));
             hiddenAt.resize(static_cast<std::size_t>(src.w));
@@ -675,15 +683,118 @@ bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect&
             }
             resultsRow = sy;
         }
-        for (int x = x1; x < x2; ++x) {
-            const auto k = static_cast<std::size_t>(columns[static_cast<std::size_t>(x - x1)] - src.x);
+        for (int x = copy.x1; x < copy.x2; ++x) {
+            const auto k = static_cast<std::size_t>(copy.columns[static_cast<std::size_t>(x - copy.x1)] - src.x);
             const std::uint32_t old = row[x];
             const std::uint32_t drawn = blend.Apply(results[k], old);
             row[x] = hiddenAt[k] != 0 ? old : drawn;
         }
     }
+}
+
+} // namespace
+
+bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst) {
+    SDL_Surface* target = offscreen.get();
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    const SDL_Surface* pixels = sheet.pixels.get();
+    if (target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target) ||
+        pixels->format->format != SDL_PIXELFORMAT_ARGB8888 || (trans && !sheet.opaqueOutsideKey)) {
+        return false;
+    }
+    UprightCopy copy;
+    if (!PlanUprightCopy(pixels, target, source, dst, copy)) {
+        return true; // nothing to draw, as the renderer would draw nothing
+    }
+    // Key pixels have alpha 0 and all others 255, so the renderer's blend-only blit and its general
+    // blitter agree with PixelBlend.
+    const std::uint8_t alpha = SourceAlpha();
+    const PixelBlend blend{brightR != 255 || brightG != 255 || brightB != 255,
+                           alpha != 255,
+                           blendMode == BlendAdd,
+                           brightR,
+                           brightG,
+                           brightB,
+                           alpha};
+    if (!blend.modulateAlpha || blend.add) {
+        CopyWholeRows(copy, RowRule(blend, trans, sheet.key));
+    } else {
+        BlendRows(copy, blend, trans, sheet.key);
+    }
     return true;
 }
+
+namespace {
+
+// True when the renderer would pair two consecutive triangles of `order` into a rectangle (which it
+// draws with a blended rectangle fill of its own).
+bool PairsAnyRectangle(const std::vector<SDL_Vertex>& v, const std::vector<int>& order) {
+    const int* prev = nullptr;
+    for (std::size_t i = 0; i < order.size(); i += 3) {
+        const int* cur = &order[i];
+        if (prev != nullptr && PairLooksLikeRectangle(v, prev, cur)) {
+            return true;
+        }
+        prev = cur;
+    }
+    return false;
+}
+
+// The spans of the triangles `order` of `v` within `clip`, row by row (a counting sort over the
+// clip's rows), then left to right within a row.
+std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, const SDL_Rect& clip) {
+    auto fixed = [&v](int k) {
+        const SDL_FPoint p = v[static_cast<std::size_t>(k)].position;
+        return FixedPoint{static_cast<std::int64_t>(static_cast<int>(p.x)) * 2,
+                          static_cast<std::int64_t>(static_cast<int>(p.y)) * 2};
+    };
+    std::vector<Span> spans;
+    for (std::size_t i = 0; i < order.size(); i += 3) {
+        TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
+    }
+    std::vector<int> firstOfRow(static_cast<std::size_t>(clip.h) + 1, 0);
+    for (const Span& span : spans) {
+        ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
+    }
+    for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
+        firstOfRow[row] += firstOfRow[row - 1];
+    }
+    std::vector<Span> sorted(spans.size());
+    std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
+    for (const Span& span : spans) {
+        sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
+    }
+    for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
+        const auto from = sorted.begin() + firstOfRow[row];
+        const auto to = sorted.begin() + firstOfRow[row + 1];
+        if (to - from > 1) {
+            std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
+        }
+    }
+    return sorted;
+}
+
+// Sorted spans joined into one-row rectangles where they touch; false (and `rects` unusable) when
+// two overlap: a pixel the renderer would blend twice.
+bool SpansToRects(const std::vector<Span>& spans, std::vector<SDL_Rect>& rects) {
+    rects.reserve(spans.size());
+    for (const Span& span : spans) {
+        if (!rects.empty() && rects.back().y == span.y) {
+            SDL_Rect& last = rects.back();
+            if (span.x1 < last.x + last.w) {
+                return false;
+            }
+            if (span.x1 == last.x + last.w) {
+                last.w = span.x2 - last.x;
+                continue;
+            }
+        }
+        rects.push_back(SDL_Rect{span.x1, span.y, span.x2 - span.x1, 1});
+    }
+    return true;
+}
+
+} // namespace
 
 void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, Color color) {
     SDL_Renderer* r = renderer.get();
@@ -691,76 +802,13 @@ void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::v
     // Spans give the same pixels in blend none, in add, and in alpha blend at full opacity; a
     // translucent alpha blend rounds differently in the renderer's triangle path.
     const bool exact = (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
-    std::vector<Span> spans;
-    bool ok = exact;
-    if (ok) {
-        // Mirror the renderer's pairing of consecutive triangles.
-        const int* prev = nullptr;
-        for (std::size_t i = 0; i < order.size() && ok; i += 3) {
-            const int* cur = &order[i];
-            if (prev == nullptr) {
-                prev = cur;
-                continue;
-            }
-            if (PairLooksLikeRectangle(v, prev, cur)) {
-                ok = false;
-            }
-            prev = cur;
-        }
-    }
-    if (ok) {
+    if (exact && !PairsAnyRectangle(v, order)) {
         SDL_Rect clip{0, 0, 0, 0};
         SDL_RenderGetViewport(r, &clip);
         clip.x = 0;
         clip.y = 0;
-        auto fixed = [&v](int k) {
-            const SDL_FPoint p = v[static_cast<std::size_t>(k)].position;
-            return FixedPoint{static_cast<std::int64_t>(static_cast<int>(p.x)) * 2,
-                              static_cast<std::int64_t>(static_cast<int>(p.y)) * 2};
-        };
-        for (std::size_t i = 0; i < order.size(); i += 3) {
-            TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
-        }
-        // Row by row (a counting sort over the clip's rows), then left to right within a row.
-        std::vector<int> firstOfRow(static_cast<std::size_t>(clip.h) + 1, 0);
-        for (const Span& span : spans) {
-            ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
-        }
-        for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
-            firstOfRow[row] += firstOfRow[row - 1];
-        }
-        std::vector<Span> sorted(spans.size());
-        {
-            std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
-            for (const Span& span : spans) {
-                sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
-            }
-        }
-        for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
-            const auto from = sorted.begin() + firstOfRow[row];
-            const auto to = sorted.begin() + firstOfRow[row + 1];
-            if (to - from > 1) {
-                std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
-            }
-        }
-        spans.swap(sorted);
         std::vector<SDL_Rect> rects;
-        rects.reserve(spans.size());
-        for (const Span& span : spans) {
-            if (!rects.empty() && rects.back().y == span.y) {
-                SDL_Rect& last = rects.back();
-                if (span.x1 < last.x + last.w) {
-                    ok = false; // a pixel the renderer would blend twice
-                    break;
-                }
-                if (span.x1 == last.x + last.w) {
-                    last.w = span.x2 - last.x;
-                    continue;
-                }
-            }
-            rects.push_back(SDL_Rect{span.x1, span.y, span.x2 - span.x1, 1});
-        }
-        if (ok) {
+        if (SpansToRects(SortedSpans(v, order, clip), rects)) {
             if (!rects.empty()) {
                 SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
                 SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
