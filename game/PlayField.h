@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/Application.h"
+#include "resource/Trunc.h"
 
 #include <cstdint>
 
@@ -33,20 +34,8 @@ constexpr std::int32_t WithWholePixels(std::int32_t fixed, std::int32_t pixels) 
     return pixels * FixedOne + (fixed & (FixedOne - 1));
 }
 
-// Truncation toward zero, the rule for every screen position computed in floating point. Values
-// beyond the int32 range are pinned to it and NaN gives 0, instead of undefined behaviour.
-constexpr std::int32_t Trunc(double value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<std::int32_t>(value);
-}
+// Truncation toward zero, the rule for every screen position computed in floating point.
+using Resource::Trunc;
 
 // ---- Physics units ------------------------------------------------------------------------------
 constexpr float PixelsPerMetre = 10.0f;

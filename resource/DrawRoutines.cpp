@@ -1,5 +1,7 @@
 #include "resource/DrawRoutines.h"
 
+#include "resource/Trunc.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -7,21 +9,6 @@
 namespace Resource {
 
 namespace {
-
-// Truncation toward zero, as every screen position computed in floating point is. Values
-// beyond the int range (and NaN) are pinned instead of being undefined behaviour.
-int Trunc(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(value);
-}
 
 struct Point {
     double x;
@@ -36,6 +23,19 @@ Point Rotate(Point p, double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+// The corners of a w x h rectangle centred on (x, y), clockwise from the top left, each offset
+// from the centre moved by `turn` (a Point -> Point) and truncated to whole pixels.
+template <class Turn> void TurnedCorners(int x, int y, int w, int h, Turn turn, int (&px)[4], int (&py)[4]) {
+    const double hw = w * 0.5;
+    const double hh = h * 0.5;
+    const Point corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i) {
+        const Point p = turn(corners[i]);
+        px[i] = x + Trunc(p.x);
+        py[i] = y + Trunc(p.y);
+    }
 }
 
 } // namespace
@@ -70,16 +70,10 @@ int DrawRotatedBox(int cx, int cy, int w, int h, Platform::Color color, double a
         kit.DrawBox(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, color, fill);
         return 0;
     }
-    const double hw = w * 0.5;
-    const double hh = h * 0.5;
-    const Point corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     int px[4];
     int py[4];
-    for (int i = 0; i < 4; ++i) {
-        const Point p = Rotate(corners[i], angle);
-        px[i] = cx + Trunc(p.x);
-        py[i] = cy + Trunc(p.y);
-    }
+    TurnedCorners(
+        cx, cy, w, h, [angle](Point p) { return Rotate(p, angle); }, px, py);
     kit.DrawQuadrangle(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], color, fill);
     return 0;
 }
@@ -98,17 +92,15 @@ void DrawScaledRotatedImage(int x, int y, double sx, double sy, double angle1, d
                             Trunc(y + sy * h * 0.5), handle, true);
         return;
     }
-    const double hw = w * 0.5;
-    const double hh = h * 0.5;
-    const Point corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     int px[4];
     int py[4];
-    for (int i = 0; i < 4; ++i) {
-        Point p = Rotate(corners[i], angle1);
-        p = Rotate({p.x * sx, p.y * sy}, angle2);
-        px[i] = x + Trunc(p.x);
-        py[i] = y + Trunc(p.y);
-    }
+    TurnedCorners(
+        x, y, w, h,
+        [=](Point p) {
+            const Point turned = Rotate(p, angle1);
+            return Rotate({turned.x * sx, turned.y * sy}, angle2);
+        },
+        px, py);
     kit.DrawModiImage(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], handle, true);
 }
 

@@ -6,6 +6,7 @@
 #include "game/PlayField.h"
 #include "game/Player.h"
 #include "platform/Kit.h"
+#include "scene/DrivenScreen.h"
 #include "scene/GamePlay.h"
 
 #include <algorithm>
@@ -66,7 +67,8 @@ std::function<std::int32_t(std::int32_t)> Autoplay::MakeInputSource() {
 
 std::int32_t Autoplay::Bits() {
     const Framework::Application& app = Framework::Application::Instance();
-    const auto* play = dynamic_cast<const GamePlay*>(app.scene.get());
+    const DrivenScreen* screen = RunningScreen();
+    const GamePlay* play = screen != nullptr ? screen->Play() : nullptr;
     if (play == nullptr) {
         lastFrame_ = -1;
         scene_ = nullptr;

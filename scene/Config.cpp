@@ -14,8 +14,7 @@ namespace Scene {
 
 namespace {
 
-// Fade-out level set by an exit row and its fall per update: the title comes in the 17th update.
-constexpr std::int32_t FadeStart = 256;
+// The fade-out's fall per update from FadeOutStart: the title comes in the 17th update.
 constexpr std::int32_t FadeStep = 16;
 
 constexpr const char* RowLabels[Config::RowCount] = {
@@ -97,7 +96,7 @@ Framework::SceneBase* Config::Update() {
                     Resource::ChangeBgm(nullptr);
                 }
                 closing = true;
-                fade = FadeStart;
+                fade = FadeOutStart;
                 const ScreenChoice& choice = ScreenChoiceTable[screenChoice];
                 Framework::SaveBgm(bgm);
                 Framework::SaveSe(se);
@@ -106,23 +105,13 @@ Framework::SceneBase* Config::Update() {
             } else if (cursor == RowBack) {
                 Resource::PlaySe(Resource::on03_wav);
                 closing = true;
-                fade = FadeStart;
+                fade = FadeOutStart;
             }
         }
     }
 
-    if (closing) {
-        if (fade <= 0) {
-            next = Framework::MakeScene<Title>();
-        }
-        fade -= FadeStep;
-    }
-
     // Escape leaves without storing anything, also during the fade-out.
-    if (next == this && EscapePressed()) {
-        next = Framework::MakeScene<Title>();
-    }
-    return next;
+    return FinishMenuUpdate(*this, next, FadeStep, EscapePressed(), [] { return Framework::MakeScene<Title>(); });
 }
 
 void Config::Draw() {

@@ -40,6 +40,10 @@ bool Credit::ResultsShown() const {
     return creditsDone && H - scroll < H / 2 - 160;
 }
 
+std::int32_t Credit::TapTowards(std::int32_t) const {
+    return ResultsShown() ? Platform::BitButton1 : 0;
+}
+
 Framework::SceneBase* Credit::Update() {
     if (Framework::Pressed(Framework::ButtonUp)) {
         speed += 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "scene/DrivenScreen.h"
 
 #include <cstdint>
 
@@ -49,7 +50,7 @@ inline constexpr CreditLine produceLines[ProduceLineCount] = {
     {1, 2, "Thank you for playing", CreditName},
 };
 
-class Credit : public Framework::SceneBase {
+class Credit : public Framework::SceneBase, public DrivenScreen {
 public:
     // finalScore: the run's score; newHighScore: it beat the high score as it stood before the
     // run (the play scene has already stored it); newLevels: the run unlocked a grade.
@@ -61,6 +62,8 @@ public:
     // Draws the roll, then advances `scroll` and switches blocks (once per drawn frame).
     void Draw() override;
     const char* SceneName() const override { return "Credit"; }
+    // Button 1 once the results are shown.
+    std::int32_t TapTowards(std::int32_t grade) const override;
 
     // The points as the cast shows them: "+50", or "＋⑨⑨⑨" for the 999-point type.
     static void FormatPoints(std::int32_t points, char* buffer, int size);

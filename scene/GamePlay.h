@@ -13,6 +13,7 @@
 #include "framework/SceneBase.h"
 #include "game/FishManager.h"
 #include "game/Player.h"
+#include "scene/DrivenScreen.h"
 #include "scene/LevelTable.h"
 
 #include <array>
@@ -29,7 +30,7 @@ enum PlayState : std::int32_t {
     PlayLeaving = 4, // black bars close; then the next scene
 };
 
-class GamePlay : public Framework::SceneBase {
+class GamePlay : public Framework::SceneBase, public DrivenScreen {
 public:
     static constexpr std::int32_t LevelFrames = 10800; // 3 minutes at 60 updates a second
     static constexpr std::int32_t AlarmFrames = 1800;  // the warning 30 seconds before the end
@@ -53,6 +54,7 @@ public:
     // Also fades the sky layers (once per drawn frame).
     void Draw() override;
     const char* SceneName() const override { return "GamePlay"; }
+    const GamePlay* Play() const override { return this; }
 
     // The run's total so far: timeBonus + carriedScore + levelScore of the angler.
     std::int32_t RunTotal() const;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "platform/Kit.h"
+#include "scene/DrivenScreen.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +19,7 @@ class b2World;
 
 namespace Scene {
 
-class Logo : public Framework::SceneBase {
+class Logo : public Framework::SceneBase, public DrivenScreen {
 public:
     // Builds the world, drawing every random number from the kit's generator in a fixed order
     // (gravity, ball, tile density, then each tile's restitution and friction), and stops the
@@ -30,6 +32,8 @@ public:
     Framework::SceneBase* Update() override;
     void Draw() override;
     const char* SceneName() const override { return "Logo"; }
+    // Button 1 skips the logo.
+    std::int32_t TapTowards(std::int32_t) const override { return Platform::BitButton1; }
 
     static constexpr int TileColumns = 6;
     static constexpr int TileRows = 8;

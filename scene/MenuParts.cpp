@@ -1,9 +1,25 @@
 #include "scene/MenuParts.h"
 
+#include "framework/SceneBase.h"
 #include "platform/Kit.h"
 #include "resource/DrawRoutines.h"
+#include "scene/Title.h"
 
 namespace Scene {
+
+Framework::SceneBase* FinishMenuUpdate(Framework::SceneBase& screen, Framework::SceneBase* next, std::int32_t fadeStep,
+                                       bool escape, const std::function<Framework::SceneBase*()>& makeNext) {
+    if (screen.closing) {
+        if (screen.fade <= 0) {
+            next = makeNext();
+        }
+        screen.fade -= fadeStep;
+    }
+    if (next == &screen && escape) {
+        next = Framework::MakeScene<Title>();
+    }
+    return next;
+}
 
 bool DrawFadeIn(std::int32_t W, std::int32_t H, std::int32_t frame) {
     if (frame >= FadeInFrames) {

@@ -1,13 +1,20 @@
-// Small drawing and input steps the screens share: the fade-in from black, the high-score line
-// and the wrapping menu cursor.
+// Small drawing and input steps the screens share: the fade-in from black, the high-score line,
+// the wrapping menu cursor and the way a menu screen leaves.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+namespace Framework {
+class SceneBase;
+}
 
 namespace Scene {
 
 // How many drawn frames a screen takes to come in from black.
 constexpr std::int32_t FadeInFrames = 32;
+// The fade-out level a menu screen's choice sets; each screen lowers it at its own pace.
+constexpr std::int32_t FadeOutStart = 256;
 
 // While `frame` < FadeInFrames: a black W x H box over the screen, its alpha falling from 256 by
 // 8 a frame. True when it drew. Leaves the blend mode at alpha.
@@ -24,5 +31,14 @@ constexpr std::int32_t WrapCursor(std::int32_t cursor, std::int32_t count) {
     }
     return cursor >= count ? 0 : cursor;
 }
+
+// The end of a menu screen's Update (the stage select's, the config screen's). `next` is what the
+// update has decided so far (`&screen` to stay). While the screen is closing, its fade-out level
+// falls by `fadeStep` an update, and the update that finds it run out (<= 0) hands over to
+// makeNext(). Escape (`escape`, the screen's EscapePressed() in this update) goes back to the
+// title, also during the fade-out, unless this update already hands over. Returns the successor
+// (the caller's to own) or `next`.
+Framework::SceneBase* FinishMenuUpdate(Framework::SceneBase& screen, Framework::SceneBase* next, std::int32_t fadeStep,
+                                       bool escape, const std::function<Framework::SceneBase*()>& makeNext);
 
 } // namespace Scene

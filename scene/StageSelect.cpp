@@ -15,8 +15,7 @@ namespace Scene {
 
 namespace {
 
-// Curtain level set by a choice and its fall per update: play starts in the 65th update.
-constexpr std::int32_t FadeStart = 256;
+// The curtain's fall per update from FadeOutStart: play starts in the 65th update.
 constexpr std::int32_t FadeStep = 4;
 
 // The spaces line the Latin names up in a column; they are part of the labels.
@@ -77,7 +76,7 @@ Framework::SceneBase* StageSelect::Update() {
                 // The music stops on every choice, so the title restarts it from its beginning.
                 Resource::ChangeBgm(nullptr);
                 Resource::PlaySe(Resource::on03_wav);
-                fade = FadeStart;
+                fade = FadeOutStart;
                 if (cursor == RowBack) {
                     next = Framework::MakeScene<Title>();
                 } else {
@@ -87,19 +86,23 @@ Framework::SceneBase* StageSelect::Update() {
         }
     }
 
-    if (closing) {
-        if (fade <= 0) {
-            // Rows 0..3 are grades 0..3; a run always starts at the grade's first level.
-            next = Framework::MakeScene<GamePlay>(0, cursor);
-        }
-        fade -= FadeStep;
-    }
+    // Rows 0..3 are grades 0..3; a run always starts at the grade's first level. Escape works
+    // during the curtain too, and leaves the music as it is.
+    return FinishMenuUpdate(*this, next, FadeStep, EscapePressed(),
+                            [this] { return Framework::MakeScene<GamePlay>(0, cursor); });
+}
 
-    // Escape works during the curtain too, and leaves the music as it is.
-    if (next == this && EscapePressed()) {
-        next = Framework::MakeScene<Title>();
+std::int32_t StageSelect::TapTowards(std::int32_t grade) const {
+    if (closing) {
+        return 0;
     }
-    return next;
+    if (cursor < grade) {
+        return Platform::BitDown;
+    }
+    if (cursor > grade) {
+        return Platform::BitUp;
+    }
+    return Platform::BitButton1;
 }
 
 void StageSelect::Draw() {

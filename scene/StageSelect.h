@@ -4,12 +4,13 @@
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "scene/DrivenScreen.h"
 
 #include <cstdint>
 
 namespace Scene {
 
-class StageSelect : public Framework::SceneBase {
+class StageSelect : public Framework::SceneBase, public DrivenScreen {
 public:
     // Asks for the menu music (it runs on from the title).
     StageSelect();
@@ -19,6 +20,8 @@ public:
     // Also eases `barY` towards the highlighted row, so the marker moves once per drawn frame.
     void Draw() override;
     const char* SceneName() const override { return "StageSelect"; }
+    // The cursor moved to `grade`, then chosen.
+    std::int32_t TapTowards(std::int32_t grade) const override;
 
     static constexpr std::int32_t RowCount = 5;
     static constexpr std::int32_t RowManiac = 2;

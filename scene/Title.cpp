@@ -21,8 +21,7 @@ constexpr std::int32_t IntroFrames = 60;
 // A move throws the strip this far; it eases back by SlideStep pixels per update.
 constexpr std::int32_t SlideDistance = 256;
 constexpr std::int32_t SlideStep = 16;
-// Fade-out level set by a choice and its fall per update (17 updates to the switch).
-constexpr std::int32_t FadeStart = 256;
+// The fade-out's fall per update from FadeOutStart (17 updates to the switch).
 constexpr std::int32_t FadeStep = 16;
 // Vertical distance of the menu strip's centre below the screen centre, in pixels.
 constexpr std::int32_t MenuBelowCentre = 128;
@@ -62,7 +61,7 @@ Framework::SceneBase* Title::Update() {
                 next = nullptr; // no fade: the program ends after this frame
             } else {
                 closing = true;
-                fade = FadeStart;
+                fade = FadeOutStart;
             }
             idle = 0;
         }
@@ -97,11 +96,30 @@ Framework::SceneBase* Title::Update() {
     return next;
 }
 
+std::int32_t Title::TapTowards(std::int32_t) const {
+    if (frame <= IntroFrames || slide != 0 || closing) {
+        return 0;
+    }
+    return cursor > ItemStart ? Platform::BitLeft : Platform::BitButton1;
+}
+
 void Title::Draw() {
     Platform::Kit& kit = Platform::GetKit();
     const Framework::Application& app = Framework::Application::Instance();
     const std::int32_t W = app.screenWidth;
     const std::int32_t H = app.screenHeight;
+    DrawBackdrop(W, H);
+    if (frame > IntroFrames) {
+        DrawMenu(W, H);
+    }
+    if (closing) {
+        kit.SetDrawBlendMode(Platform::BlendAlpha, 256 - fade);
+        kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 0), true);
+    }
+}
+
+void Title::DrawBackdrop(std::int32_t W, std::int32_t H) const {
+    Platform::Kit& kit = Platform::GetKit();
     const std::int32_t f = frame;
 
     // Backdrop brightness: a triangle wave 16..144..16 with a period of 1024 frames.
@@ -129,54 +147,52 @@ void Title::Draw() {
     kit.SetDrawBright(255, 255, 255);
     kit.SetDrawBlendMode(Platform::BlendAdd, f);
     kit.DrawRotatedImage(W / 2, H / 2, 1.0, 0.0, Resource::title1[0].handle, false, false);
+}
 
-    if (f > IntroFrames) {
-        const std::int32_t menuY = H / 2 + MenuBelowCentre;
+void Title::DrawMenu(std::int32_t W, std::int32_t H) const {
+    Platform::Kit& kit = Platform::GetKit();
+    const Framework::Application& app = Framework::Application::Instance();
+    const std::int32_t f = frame;
+    const std::int32_t menuY = H / 2 + MenuBelowCentre;
 
-        if (app.highScore != 0) {
-            kit.SetDrawBright(255, 255, 255);
-            kit.SetDrawBlendMode(Platform::BlendNone, 0);
-            DrawHighScoreLine(W - 124, H - 16, app.highScore);
-        }
-
+    if (app.highScore != 0) {
         kit.SetDrawBright(255, 255, 255);
-        if (slide == 0) {
-            kit.SetDrawBlendMode(Platform::BlendAdd, (56 - f % 32) * 4);
-            kit.DrawRotatedImage(W / 2 + slide, menuY, 1.0, 0.0, StillFrame(cursor), false, false);
-        } else {
-            kit.SetDrawBlendMode(Platform::BlendAdd, 64);
-            kit.DrawRotatedImage(W / 2 + slide, menuY, 1.0, 0.0, MovingFrame(cursor), false, false);
-        }
-
-        // The neighbours sit half off the screen edges; their places do not scale with W.
-        kit.SetDrawBlendMode(Platform::BlendAdd, 64);
-        if (cursor > ItemStart) {
-            kit.DrawRotatedImage(slide, menuY, 1.0, 0.0, MovingFrame(cursor - 1), false, false);
-        }
-        if (cursor < ItemQuit) {
-            kit.DrawRotatedImage(W + slide, menuY, 1.0, 0.0, MovingFrame(cursor + 1), false, false);
-        }
-
-        // Three copies of each arrow pulse 16 frames apart, so the arrows seem to run outwards.
-        if (slide == 0) {
-            const int arrow = Resource::titlemenu2[0].handle;
-            for (int m = 0; m < 3; ++m) {
-                const std::int32_t offset = 80 + 16 * m;
-                const std::int32_t phase = (f + 128 - 16 * m) % 64;
-                kit.SetDrawBlendMode(Platform::BlendAdd, (64 - phase) * 4);
-                if (cursor > ItemStart) {
-                    kit.DrawRotatedImage(W / 2 - offset, menuY, 1.0, 0.0, arrow, false, true);
-                }
-                if (cursor < ItemQuit) {
-                    kit.DrawRotatedImage(W / 2 + offset, menuY, 1.0, 0.0, arrow, false, false);
-                }
-            }
-        }
+        kit.SetDrawBlendMode(Platform::BlendNone, 0);
+        DrawHighScoreLine(W - 124, H - 16, app.highScore);
     }
 
-    if (closing) {
-        kit.SetDrawBlendMode(Platform::BlendAlpha, 256 - fade);
-        kit.DrawBox(0, 0, W, H, kit.GetColor(0, 0, 0), true);
+    kit.SetDrawBright(255, 255, 255);
+    if (slide == 0) {
+        kit.SetDrawBlendMode(Platform::BlendAdd, (56 - f % 32) * 4);
+        kit.DrawRotatedImage(W / 2 + slide, menuY, 1.0, 0.0, StillFrame(cursor), false, false);
+    } else {
+        kit.SetDrawBlendMode(Platform::BlendAdd, 64);
+        kit.DrawRotatedImage(W / 2 + slide, menuY, 1.0, 0.0, MovingFrame(cursor), false, false);
+    }
+
+    // The neighbours sit half off the screen edges; their places do not scale with W.
+    kit.SetDrawBlendMode(Platform::BlendAdd, 64);
+    if (cursor > ItemStart) {
+        kit.DrawRotatedImage(slide, menuY, 1.0, 0.0, MovingFrame(cursor - 1), false, false);
+    }
+    if (cursor < ItemQuit) {
+        kit.DrawRotatedImage(W + slide, menuY, 1.0, 0.0, MovingFrame(cursor + 1), false, false);
+    }
+
+    // Three copies of each arrow pulse 16 frames apart, so the arrows seem to run outwards.
+    if (slide == 0) {
+        const int arrow = Resource::titlemenu2[0].handle;
+        for (int m = 0; m < 3; ++m) {
+            const std::int32_t offset = 80 + 16 * m;
+            const std::int32_t phase = (f + 128 - 16 * m) % 64;
+            kit.SetDrawBlendMode(Platform::BlendAdd, (64 - phase) * 4);
+            if (cursor > ItemStart) {
+                kit.DrawRotatedImage(W / 2 - offset, menuY, 1.0, 0.0, arrow, false, true);
+            }
+            if (cursor < ItemQuit) {
+                kit.DrawRotatedImage(W / 2 + offset, menuY, 1.0, 0.0, arrow, false, false);
+            }
+        }
     }
 }
 

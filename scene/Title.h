@@ -4,12 +4,13 @@
 #pragma once
 
 #include "framework/SceneBase.h"
+#include "scene/DrivenScreen.h"
 
 #include <cstdint>
 
 namespace Scene {
 
-class Title : public Framework::SceneBase {
+class Title : public Framework::SceneBase, public DrivenScreen {
 public:
     // Starts the menu music (it runs on when it is already playing).
     Title();
@@ -18,6 +19,8 @@ public:
     Framework::SceneBase* Update() override;
     void Draw() override;
     const char* SceneName() const override { return "Title"; }
+    // START (after moving the cursor left to it) once the menu takes input.
+    std::int32_t TapTowards(std::int32_t grade) const override;
 
     // Menu items, left to right.
     static constexpr std::int32_t ItemStart = 0;
@@ -29,6 +32,12 @@ public:
     std::int32_t cursor = 0; // highlighted item, 0..2
     std::int32_t slide = 0;  // horizontal offset of the menu strip in pixels: +-256 after a move, eased to 0
     std::int32_t idle = 0;   // updates since the last accepted input (or since the scene began)
+
+private:
+    // The scrolling backdrop and the logo fading in.
+    void DrawBackdrop(std::int32_t W, std::int32_t H) const;
+    // The high score, the menu strip and its arrows (once the intro is over).
+    void DrawMenu(std::int32_t W, std::int32_t H) const;
 };
 
 } // namespace Scene

@@ -120,6 +120,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, StageSelectChoiceTest,
                                            ChoiceCase{"SaintBothUnlocked", true, true, 3, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The soak's menu loop presses what the screen's TapTowards asks for, a tap every 8 frames: from
+// any row it reaches the grade played last (all unlocked) and starts it.
+TEST_F(StageSelectTest, TapsTowardsAGradeStartIt) {
+    Unlock(true, true);
+    for (std::int32_t grade = 0; grade < 4; ++grade) {
+        for (std::int32_t row = 0; row < StageSelect::RowCount; ++row) {
+            SCOPED_TRACE("grade " + std::to_string(grade) + " from row " + std::to_string(row));
+            StageSelect select;
+            select.cursor = row;
+            Framework::SceneBase* next = &select;
+            for (int update = 0; next == &select && update < 400; ++update) {
+                next = Frame(select, update % 8 == 0 ? select.TapTowards(grade) : 0);
+            }
+            auto owned = Adopt(next, select);
+            ASSERT_NE(owned, nullptr);
+            ASSERT_STREQ(owned->SceneName(), "GamePlay");
+            EXPECT_EQ(static_cast<const Scene::GamePlay&>(*owned).grade, grade);
+        }
+    }
+}
+
 TEST_F(StageSelectTest, BackRowReturnsToTheTitleAtOnceWithTheMusicStopped) {
     StageSelect select;
     select.cursor = StageSelect::RowBack;
