@@ -6,8 +6,23 @@
 # the prefix /usr, the program stripped, the manual page and changelog compressed, the copyright
 # file added, dependencies computed by dpkg-shlibdeps from the libraries the program links, the
 # control file made by dpkg-gencontrol from dist/debian/.
+#
+#     scripts/package.sh                        # builds the program and generates its data
+#     scripts/package.sh --assets-from TREE     # the data as another build tree of these sources
+#                                               # generated it (tests/package/run.sh: build/test)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+ASSETS_FROM=""
+if [ "${1:-}" = "--assets-from" ] && [ -n "${2:-}" ]; then
+    ASSETS_FROM="$(cd "$2" && pwd)"
+    [ -f "$ASSETS_FROM/Resource/.stamp" ] || {
+        echo "package.sh: $ASSETS_FROM has no generated Resource/" >&2
+        exit 2
+    }
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/package.sh [--assets-from BUILD_TREE]" >&2
+    exit 2
+fi
 "$ROOT/scripts/deps.sh" --package
 
 OUT="$ROOT/build/package"
@@ -37,7 +52,7 @@ fi
 LOG="$OUT/build.log"
 echo "package.sh: building wadamoku $VERSION (log: $LOG)"
 if ! { cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_TESTS=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr "${LAUNCHER[@]}" &&
+    -DCMAKE_INSTALL_PREFIX=/usr -DWADAMOKU_ASSETS_FROM="$ASSETS_FROM" "${LAUNCHER[@]}" &&
     cmake --build "$BUILD" --target wadamoku assets -j2; } >"$LOG" 2>&1; then
     tail -n 40 "$LOG" >&2
     echo "package.sh: the build failed; the whole log is in $LOG" >&2

@@ -12,7 +12,15 @@ fail() {
     exit 1
 }
 
-"$ROOT/scripts/package.sh"
+# The program is always the package's own Release build. Its pictures and sounds are those the
+# test tree generated from the same sources, when there is a test tree (brought up to date
+# first): the generator is not built and run a second time for the package.
+PACKAGE_ARGS=()
+if [ -f "$ROOT/build/test/CMakeCache.txt" ]; then
+    cmake --build "$ROOT/build/test" --target assets >/dev/null
+    PACKAGE_ARGS=(--assets-from "$ROOT/build/test")
+fi
+"$ROOT/scripts/package.sh" "${PACKAGE_ARGS[@]}"
 DEB="$(ls "$ROOT"/build/package/wadamoku_*.deb)"
 VERSION="$(dpkg-deb -f "$DEB" Version)"
 
