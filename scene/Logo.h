@@ -45,9 +45,6 @@ public:
     b2Body* ball = nullptr;          // dynamic circle, the swinging weight
     b2DistanceJoint* line = nullptr; // rigid rod from `anchor` to `ball`
     b2Body* tiles[TileCount] = {};   // tile 6 * row + column, row by row
-    // Resting tiles start asleep; once any of them is set moving, the whole stack is woken at
-    // once (as a settled pile wakes as a whole when struck) and this is set.
-    bool stackWoken = false;
 };
 
 } // namespace Scene
