@@ -3,7 +3,10 @@
 // swings down from above the top edge and smashes through them while the screen fades to
 // black; then the title takes over. Button 1 skips, Escape ends the program.
 //
-// Physics: 10 pixels per metre, the world's origin at the screen's top-left corner, y down.
+// Physics: 10 pixels per metre, the world's origin at the screen's top-left corner, y down. The
+// tiles are free from the release on; each is drawn where its body is, to the nearest pixel and
+// upright until its turn moves a corner by half a pixel, so grey shows between tiles only where one
+// has moved.
 #pragma once
 
 #include "framework/SceneBase.h"
