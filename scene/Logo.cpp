@@ -10,7 +10,8 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <iterator>
+#include <cmath>
+#include <numbers>
 
 namespace Scene {
 
@@ -27,14 +28,11 @@ int Pixels(float metres) {
     return Game::MetresToPixels(metres);
 }
 
-// `awake` false: the body starts asleep and stays exactly where it is until something that
-// moves touches it.
-b2Body* CreateBody(b2World& world, const b2Vec2& position, float density, bool awake = true) {
+b2Body* CreateBody(b2World& world, const b2Vec2& position, float density) {
     b2BodyDef def;
     def.position = position;
     // A density of 0 makes the body immovable.
     def.type = density == 0.0f ? b2_staticBody : b2_dynamicBody;
-    def.awake = awake;
     return world.CreateBody(&def);
 }
 
@@ -48,20 +46,29 @@ void AddShape(b2Body* body, const b2Shape& shape, float friction, float restitut
     body->ResetMassData();
 }
 
-// How much smaller a box's polygon is made than the box it stands for. Box2D keeps a skin of
-// b2_polygonRadius around every polygon and collides the skins: boxes set edge to edge would
-// overlap by two skins, more than the overlap it tolerates (b2_linearSlop), and push each other
-// apart. Less a quarter of that slop, two touching boxes overlap by half of it: in contact from
-// the first step (so a blow passes through a pile as through a settled one), yet never pushed.
-constexpr float BoxShrink = b2_polygonRadius - 0.25f * b2_linearSlop;
+// Box2D keeps a skin of b2_polygonRadius around every polygon and collides the skins, so a box's
+// polygon is made smaller than the box it stands for. By the skin alone, boxes set edge to edge
+// would overlap by two skins, more than the overlap the solver tolerates (b2_linearSlop), and
+// push each other apart. Less a quarter of the slop, they overlap by half of it: in contact from
+// the first step, yet never pushed. So the ground meets the bottom row, and each tile the one it
+// stands on (gravity is never more than 8 degrees from the vertical).
+constexpr float ContactShrink = b2_polygonRadius - 0.25f * b2_linearSlop;
+// Side by side, tiles stand half a slop apart instead (a twentieth of a pixel): boxes that merely
+// meet press on nothing, but skins in contact would tie each column to the next by friction, and
+// the solver's settling of one column would tip its neighbours, so that the picture shifted
+// sideways by most of a pixel under straight-down gravity. A push closes the gap at once.
+constexpr float SideShrink = b2_polygonRadius + 0.25f * b2_linearSlop;
 
-// A box whose outer edge, skin included, lies (to within BoxShrink's margin) at the given half
-// sizes.
-b2Body* CreateBox(b2World& world, const b2Vec2& position, float halfWidth, float halfHeight, float friction,
-                  float restitution, float density, bool awake = true) {
-    b2Body* body = CreateBody(world, position, density, awake);
+float Shrunk(float halfSize, float by) {
+    return std::max(halfSize - by, b2_linearSlop);
+}
+
+// A box whose polygon has the given half sizes (the skin comes on top).
+b2Body* CreateBox(b2World& world, const b2Vec2& position, float polygonHalfWidth, float polygonHalfHeight,
+                  float friction, float restitution, float density) {
+    b2Body* body = CreateBody(world, position, density);
     b2PolygonShape box;
-    box.SetAsBox(std::max(halfWidth - BoxShrink, b2_linearSlop), std::max(halfHeight - BoxShrink, b2_linearSlop));
+    box.SetAsBox(polygonHalfWidth, polygonHalfHeight);
     AddShape(body, box, friction, restitution, density);
     return body;
 }
@@ -73,6 +80,30 @@ b2Body* CreateCircle(b2World& world, const b2Vec2& position, float radius, float
     circle.m_radius = radius;
     AddShape(body, circle, friction, restitution, density);
     return body;
+}
+
+// Where a released tile is drawn: its body's position to the nearest whole pixel, and its body's
+// angle, or upright while that turn moves no corner by half a pixel. So the picture stays whole
+// until a tile has really moved away: truncated, the solver's settling by a hundredth of a pixel
+// up or to the left would show as a whole-pixel step with a grey seam beside the tile, and the
+// kit's rotated draw, given a turn of a few thousandths of a degree, drops a row or column of the
+// picture.
+struct TilePlace {
+    int x;
+    int y;
+    double angle;
+};
+
+int NearestPixel(float metres) {
+    return Game::Trunc(std::floor(static_cast<double>(metres * Game::PixelsPerMetre) + 0.5));
+}
+
+TilePlace PlaceOf(const b2Body& tile, std::int32_t w, std::int32_t h) {
+    const b2Vec2 p = tile.GetPosition();
+    const double angle = tile.GetAngle();
+    const double halfDiagonal = 0.5 * std::hypot(static_cast<double>(w), static_cast<double>(h));
+    const bool upright = std::fabs(std::remainder(angle, 2.0 * std::numbers::pi)) * halfDiagonal < 0.5;
+    return {NearestPixel(p.x), NearestPixel(p.y), upright ? 0.0 : angle};
 }
 
 int Random(int max) {
@@ -107,8 +138,8 @@ Logo::Logo() {
     world->SetAllowSleeping(true);
 
     // The ground's top edge lies at (H + 256) / 2 pixels, right under the bottom row of tiles.
-    ground =
-        CreateBox(*world, b2Vec2(Metres(W / 2), Metres(H)), Metres(W / 2), Metres((H - 256) / 2), 0.5f, 0.8f, 0.0f);
+    ground = CreateBox(*world, b2Vec2(Metres(W / 2), Metres(H)), Shrunk(Metres(W / 2), ContactShrink),
+                       Shrunk(Metres((H - 256) / 2), ContactShrink), 0.5f, 0.8f, 0.0f);
     anchor = CreateCircle(*world, b2Vec2(Metres(W / 2), -3.0f), 3.0f, 1.0f, 2.0f, 0.0f);
 
     // The ball starts 30 pixels above the top edge, H / 2 - 64 .. H / 2 + 128 right of the anchor.
@@ -127,12 +158,6 @@ Logo::Logo() {
     const int r10 = Random(255);
     const float tileDensity = r10 != 0 ? 0.1f : 1000.0f;
 
-    // Tiles pressed onto the ground by gravity rest as a stack: they start asleep, so that they
-    // stand exactly where the picture shows them (no solver settling by fractions of a pixel,
-    // which the truncation to whole pixels would show as seams) until the ball strikes one;
-    // Update then wakes the whole stack. Under upward gravity nothing rests, and the tiles fall
-    // away at once.
-    const bool tilesAwake = gy < 0.0f;
     std::int32_t w = 0;
     std::int32_t h = 0;
     TileSize(&w, &h);
@@ -145,8 +170,9 @@ Logo::Logo() {
             const int q1 = Random(6);
             const int q2 = Random(6);
             const float friction = static_cast<float>(q1 + q2) * 0.1f;
-            tiles[TileColumns * j + i] = CreateBox(*world, position, Metres(w / 2), Metres(h / 2), friction,
-                                                   restitution, tileDensity, tilesAwake);
+            tiles[TileColumns * j + i] =
+                CreateBox(*world, position, Shrunk(Metres(w / 2), SideShrink), Shrunk(Metres(h / 2), ContactShrink),
+                          friction, restitution, tileDensity);
         }
     }
 
@@ -168,17 +194,6 @@ Framework::SceneBase* Logo::Update() {
     if (closing) {
         fade = std::max(0, fade - 1);
         world->Step(Game::WorldTimeStep, Game::WorldVelocityIterations, Game::WorldPositionIterations);
-        // A struck tile is woken by Box2D alone, and its neighbours only one by one as they
-        // touch, each starting to fall later than the one above it; the whole pile starts
-        // together instead, as the pile the picture stands for would.
-        if (!stackWoken) {
-            stackWoken = std::any_of(std::begin(tiles), std::end(tiles), [](b2Body* t) { return t->IsAwake(); });
-            if (stackWoken) {
-                for (b2Body* tile : tiles) {
-                    tile->SetAwake(true);
-                }
-            }
-        }
         // The old library froze bodies that left its world box; they are far off the screen.
         Game::FreezeBodiesOutsideWorldBox(*world);
     }
@@ -214,11 +229,10 @@ void Logo::Draw() {
         for (int i = 0; i < TileColumns; ++i) {
             const int k = TileColumns * j + i;
             if (closing) {
-                const b2Vec2 p = tiles[k]->GetPosition();
-                const double angle = tiles[k]->GetAngle();
-                kit.DrawRotatedImage(Pixels(p.x), Pixels(p.y), 1.0, angle, Resource::logo[k].handle, false, false);
+                const TilePlace at = PlaceOf(*tiles[k], w, h);
+                kit.DrawRotatedImage(at.x, at.y, 1.0, at.angle, Resource::logo[k].handle, false, false);
                 if (app.debugInfo) {
-                    Resource::DrawRotatedBox(Pixels(p.x), Pixels(p.y), w, h, green, angle, false);
+                    Resource::DrawRotatedBox(at.x, at.y, w, h, green, at.angle, false);
                 }
             } else {
                 // Edge to edge over the grey rectangle, at the bodies' starting positions.

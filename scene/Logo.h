@@ -3,7 +3,10 @@
 // swings down from above the top edge and smashes through them while the screen fades to
 // black; then the title takes over. Button 1 skips, Escape ends the program.
 //
-// Physics: 10 pixels per metre, the world's origin at the screen's top-left corner, y down.
+// Physics: 10 pixels per metre, the world's origin at the screen's top-left corner, y down. The
+// tiles are free from the release on; each is drawn where its body is, to the nearest pixel and
+// upright until its turn moves a corner by half a pixel, so grey shows between tiles only where one
+// has moved.
 #pragma once
 
 #include "framework/SceneBase.h"
@@ -49,9 +52,6 @@ public:
     b2Body* ball = nullptr;          // dynamic circle, the swinging weight
     b2DistanceJoint* line = nullptr; // rigid rod from `anchor` to `ball`
     b2Body* tiles[TileCount] = {};   // tile 6 * row + column, row by row
-    // Resting tiles start asleep; once any of them is set moving, the whole stack is woken at
-    // once (as a settled pile wakes as a whole when struck) and this is set.
-    bool stackWoken = false;
 };
 
 } // namespace Scene

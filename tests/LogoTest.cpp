@@ -1,5 +1,8 @@
 #include "scene/Logo.h"
 
+#include "platform/SdlKit.h"
+
+#include "ResourceFixture.h"
 #include "ScreenFixture.h"
 
 #include <box2d/box2d.h>
@@ -7,17 +10,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The fake kit with scripted random draws: queued values first, then `fallback` (clamped to
-// the asked maximum). Every draw's maximum is noted.
-class ScriptedRandomKit : public Platform::FakeKit {
+// A kit with scripted random draws: queued values first, then `fallback` (clamped to the asked
+// maximum). Every draw's maximum is noted.
+template <typename Base> class ScriptedRandom : public Base {
 public:
+    using Base::Base;
+
     int GetRandom(int max) override {
         maxima.push_back(max);
         int value = fallback;
@@ -33,7 +42,33 @@ public:
     std::vector<int> maxima;
 };
 
+using ScriptedRandomKit = ScriptedRandom<Platform::FakeKit>;
 using Scene::Logo;
+
+// Every random draw of a logo: r1..r5 as given (gravity), r6..r10 = 1, and for each tile
+// p1 = p2 = 1 and q1 = q2 = `frictionDraw` (friction 0.2 x frictionDraw), except that the tiles
+// listed in `frictionless` get q1 = q2 = 0.
+std::deque<int> LogoDraws(const std::vector<int>& gravity, int frictionDraw,
+                          const std::vector<int>& frictionless = {}) {
+    std::deque<int> draws(gravity.begin(), gravity.end());
+    draws.resize(10, 1);
+    for (int tile = 0; tile < Logo::TileCount; ++tile) {
+        const bool none = std::find(frictionless.begin(), frictionless.end(), tile) != frictionless.end();
+        const int q = none ? 0 : frictionDraw;
+        draws.insert(draws.end(), {1, 1, q, q});
+    }
+    return draws;
+}
+
+// Has the ball touched a tile yet?
+bool BallTouchesATile(const Logo& logo) {
+    for (const b2ContactEdge* edge = logo.ball->GetContactList(); edge != nullptr; edge = edge->next) {
+        if (edge->contact->IsTouching() && edge->other != logo.anchor && edge->other != logo.ground) {
+            return true;
+        }
+    }
+    return false;
+}
 
 constexpr std::int32_t Button1 = Platform::BitButton1;
 constexpr std::int32_t Escape = Platform::BitEscape;
@@ -301,81 +336,202 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LogoLayoutTest,
                          ::testing::Values(LayoutCase{640, 480, 224, 112, 368}, LayoutCase{512, 384, 160, 64, 320},
                                            LayoutCase{640, 384, 224, 64, 320}));
 
+// ---- Before the ball strikes -------------------------------------------------------------------
+
+// The tiles are free from the release on: under a sideways pull a tile without friction slides
+// away before the ball comes near, and the tiles standing on it go with it, leaving the rest of
+// the pile behind. With friction, the same column stays with its neighbour.
+TEST_F(LogoTest, ASidewaysPullSlidesAFrictionlessTileBeforeTheBallArrives) {
+    struct Case {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<int> frictionless;
+        float apartAtLeast; // pixels between the left column and the next, just before the ball strikes
+        float apartAtMost;
+    };
+    const Case cases[] = {
+        {"bottom-left tile without friction, 640x480", 640, 480, {42}, 4.0f, 1000.0f},
+        {"bottom-left tile without friction, 512x384", 512, 384, {42}, 4.0f, 1000.0f},
+        {"every tile with friction 0.6", 640, 480, {}, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framework::Application::Instance().screenWidth = c.width;
+        Framework::Application::Instance().screenHeight = c.height;
+        kit.queued = LogoDraws({0, 0, 0, 0, 1}, 3, c.frictionless); // gx = -2, gy = 15
+        Logo logo;
+        RunTo(logo, 241);
+        std::vector<b2Vec2> beforeTheStrike;
+        for (int update = 0; !BallTouchesATile(logo); ++update) {
+            ASSERT_LT(update, 600) << "the ball never struck";
+            beforeTheStrike = Positions(logo);
+            ASSERT_EQ(Frame(logo), &logo);
+        }
+        ASSERT_FALSE(beforeTheStrike.empty());
+        for (int row = 0; row < Logo::TileRows; ++row) {
+            const int k = Logo::TileColumns * row;
+            const float apart = (beforeTheStrike[k + 1].x - beforeTheStrike[k].x) * 10.0f - 32.0f;
+            EXPECT_GE(apart, c.apartAtLeast) << "row " << row;
+            EXPECT_LE(apart, c.apartAtMost) << "row " << row;
+        }
+    }
+}
+
 struct RestCase {
     const char* name;
     std::int32_t width;
     std::int32_t height;
-    std::vector<int> gravityDraws; // r1..r5; every later draw is 1
+    std::vector<int> gravityDraws; // r1..r5
+    int frictionDraw;              // q1 = q2 of every tile, as in LogoDraws
+    std::vector<int> frictionless; // tiles with q1 = q2 = 0
 };
 
 void PrintTo(const RestCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LogoRestTest : public LogoTest, public ::testing::WithParamInterface<RestCase> {
+// The logo on the headless SDL kit, whose picture is read back pixel by pixel.
+class LogoPixelsTest : public ::testing::TestWithParam<RestCase> {
 protected:
-    // Has the ball touched a tile yet?
-    static bool BallTouchesATile(const Logo& logo) {
-        for (const b2ContactEdge* edge = logo.ball->GetContactList(); edge != nullptr; edge = edge->next) {
-            if (edge->contact->IsTouching() && edge->other != logo.anchor && edge->other != logo.ground) {
-                return true;
+    void SetUp() override {
+        const RestCase& c = GetParam();
+        TestSupport::InstallApplication(application_, c.width, c.height, TestSupport::InputState::Fresh);
+        Platform::SdlKitOptions options;
+        options.headless = true;
+        options.sound = false;
+        kit = std::make_unique<ScriptedRandom<Platform::SdlKit>>(options);
+        kit->SetScreenMode(c.width, c.height, 32, 60);
+        ASSERT_EQ(kit->Init(), 0);
+        kit->SetDrawTargetBackBuffer();
+        Platform::SetKit(kit.get());
+        // The logo sheet in greens and blues, none of them the grey of the picture's place.
+        const std::vector<unsigned char> sheet =
+            ResourceTest::MakeBmp(192, 256, [](int x, int y) { return static_cast<std::uint32_t>(x << 8 | y / 2); });
+        int handles[Logo::TileCount] = {};
+        ASSERT_EQ(kit->CreateDividedImageFromMemory(sheet.data(), sheet.size(), Logo::TileCount, Logo::TileColumns,
+                                                    Logo::TileRows, 32, 32, false, handles),
+                  0);
+        for (int k = 0; k < Logo::TileCount; ++k) {
+            Resource::logo[k] = Resource::ImageFrame{handles[k], 32, 32};
+        }
+    }
+
+    void TearDown() override {
+        for (Resource::ImageFrame& frame : Resource::logo) {
+            frame = Resource::ImageFrame{};
+        }
+        application_.reset();
+        Platform::SetKit(nullptr);
+        if (kit) {
+            kit->Shutdown();
+        }
+    }
+
+    // One frame as the main loop runs it.
+    static Framework::SceneBase* Frame(Logo& logo) {
+        Framework::SceneBase* next = logo.RunFrame();
+        Framework::Application::Instance().frameCount += 1;
+        return next;
+    }
+
+    // Pixels of the grey (223, 223, 223) in the picture's place, as last drawn.
+    int GreyPixels() {
+        const RestCase& c = GetParam();
+        const std::vector<Platform::Color> picture = kit->ReadPicture();
+        const int left = (c.width - 192) / 2;
+        const int top = (c.height - 256) / 2;
+        int grey = 0;
+        for (int y = top; y < top + 256; ++y) {
+            for (int x = left; x < left + 192; ++x) {
+                grey += picture[static_cast<std::size_t>(y * c.width + x)] == 0xDFDFDFu ? 1 : 0;
             }
         }
-        return false;
+        return grey;
     }
+
+    std::unique_ptr<ScriptedRandom<Platform::SdlKit>> kit;
+
+private:
+    std::optional<TestSupport::InstalledApplication> application_;
 };
 
-// After the release the picture stands whole, every tile upright on its starting point, until
-// the ball strikes; then the whole stack takes part in the collapse. (Box2D's skin around each box
-// must not push touching tiles apart: truncated to whole pixels, the smallest push shows as a
-// grid of grey seams.)
-TEST_P(LogoRestTest, ThePictureStaysWholeUntilTheBallStrikes) {
+// Pulled straight down, no tile has anywhere to go: from the release until the ball strikes, the
+// tiles are simulated (and settle by fractions of a pixel) but the picture stays whole, without a
+// single grey pixel between them, whatever their friction.
+TEST_P(LogoPixelsTest, ARestingPictureShowsNoGreyBeforeTheBallStrikes) {
     const RestCase& c = GetParam();
-    Framework::Application::Instance().screenWidth = c.width;
-    Framework::Application::Instance().screenHeight = c.height;
-    kit.queued.assign(c.gravityDraws.begin(), c.gravityDraws.end());
+    kit->queued = LogoDraws(c.gravityDraws, c.frictionDraw, c.frictionless);
     Logo logo;
-    const int left = (c.width - 192) / 2;
-    const int top = (c.height - 256) / 2;
-    RunTo(logo, 241);
-
+    while (logo.frame <= Logo::ShowFrames) {
+        ASSERT_EQ(Frame(logo), &logo);
+    }
     int restingUpdates = 0;
     for (;;) {
         ASSERT_LT(restingUpdates, 600) << "the ball never struck";
-        kit.ClearCalls();
         ASSERT_EQ(Frame(logo), &logo);
         ASSERT_TRUE(logo.closing);
+        if (restingUpdates == 0) {
+            for (int k = 0; k < Logo::TileCount; ++k) {
+                ASSERT_TRUE(logo.tiles[k]->IsAwake()) << "tile " << k << " is simulated from the release on";
+            }
+        }
         if (BallTouchesATile(logo)) {
             break;
         }
         ++restingUpdates;
-        for (int k = 0; k < Logo::TileCount; ++k) {
-            const auto draws = RotatedDrawsOf(Resource::logo[k].handle);
-            ASSERT_EQ(draws.size(), 1u);
-            ASSERT_EQ(draws[0].ints[0], left + 32 * (k % 6) + 16) << "tile " << k << ", update " << restingUpdates;
-            ASSERT_EQ(draws[0].ints[1], top + 32 * (k / 6) + 16) << "tile " << k << ", update " << restingUpdates;
-            ASSERT_EQ(draws[0].reals[1], 0.0) << "tile " << k << ", update " << restingUpdates;
-        }
+        ASSERT_EQ(GreyPixels(), 0) << "update " << restingUpdates << " after the release";
     }
     EXPECT_GT(restingUpdates, 30) << "the ball swings in from off the screen";
-
-    // Struck, the stack wakes as a whole: every tile is simulated from then on.
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_EQ(Frame(logo), &logo);
-    }
-    for (int k = 0; k < Logo::TileCount; ++k) {
-        EXPECT_TRUE(logo.tiles[k]->IsAwake()) << "tile " << k;
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LogoRestTest,
-                         ::testing::Values(RestCase{"StraightDown640x480", 640, 480, {5, 5, 5, 5, 1}},
-                                           RestCase{"WeakAndToTheLeft640x480", 640, 480, {0, 0, 0, 0, 1}},
-                                           RestCase{"StrongAndToTheRight640x480", 640, 480, {10, 10, 10, 10, 1}},
-                                           RestCase{"StraightDown512x384", 512, 384, {5, 5, 5, 5, 1}},
-                                           RestCase{"WeakAndToTheLeft512x384", 512, 384, {0, 0, 0, 0, 1}},
-                                           RestCase{"StrongAndToTheRight512x384", 512, 384, {10, 10, 10, 10, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogoPixelsTest,
+    ::testing::Values(RestCase{"Mid640x480", 640, 480, {5, 5, 5, 5, 1}, 1, {}},
+                      RestCase{"WeakNoFriction640x480", 640, 480, {10, 0, 0, 0, 1}, 0, {}},
+                      RestCase{"Mid512x384", 512, 384, {5, 5, 5, 5, 1}, 1, {}},
+                      RestCase{"StrongSomeFrictionless512x384", 512, 384, {3, 7, 10, 10, 1}, 6, {0, 20, 42, 47}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A released tile is drawn at its body's position to the nearest pixel, and turned by its body's
+// angle unless that turn moves no corner of the 32 x 32 picture by half a pixel (a corner lies
+// 22.6 pixels from the middle).
+TEST_F(LogoTest, ReleasedTilesAreDrawnToTheNearestPixelAndUprightWithinHalfAPixel) {
+    struct Case {
+        const char* name;
+        b2Vec2 position; // metres
+        float angle;
+        int x;
+        int y;
+        double drawnAngle;
+    };
+    const Case cases[] = {
+        {"on its pixel", {22.4f, 13.0f}, 0.0f, 224, 130, 0.0},
+        {"a hair up and to the left", {22.3999f, 12.9999f}, 0.0f, 224, 130, 0.0},
+        {"just under half a pixel down and right", {22.449f, 13.049f}, 0.0f, 224, 130, 0.0},
+        {"half a pixel on", {22.451f, 13.051f}, 0.0f, 225, 131, 0.0},
+        {"left of the screen", {-2.26f, -0.44f}, 0.0f, -23, -4, 0.0},
+        {"turned 0.02 rad: corners 0.45 px", {22.4f, 13.0f}, 0.02f, 224, 130, 0.0},
+        {"turned -0.02 rad", {22.4f, 13.0f}, -0.02f, 224, 130, 0.0},
+        {"turned 0.023 rad: corners 0.52 px", {22.4f, 13.0f}, 0.023f, 224, 130, 0.023},
+        {"turned -0.5 rad", {22.4f, 13.0f}, -0.5f, 224, 130, -0.5},
+        {"a whole turn and a hair", {22.4f, 13.0f}, 2.0f * std::numbers::pi_v<float> + 0.01f, 224, 130, 0.0},
+    };
+    Logo logo;
+    RunTo(logo, 242);
+    ASSERT_TRUE(logo.closing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logo.tiles[7]->SetTransform(c.position, c.angle);
+        kit.ClearCalls();
+        logo.Draw();
+        const auto draws = RotatedDrawsOf(Resource::logo[7].handle);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].ints[0], c.x);
+        EXPECT_EQ(draws[0].ints[1], c.y);
+        EXPECT_NEAR(draws[0].reals[1], c.drawnAngle, 1e-6);
+    }
+}
 
 TEST_F(LogoTest, ReleasedTilesFollowTheirBodiesAndTheLineReachesTheHook) {
     Use640x480();
@@ -390,9 +546,9 @@ TEST_F(LogoTest, ReleasedTilesFollowTheirBodiesAndTheLineReachesTheHook) {
         const auto draws = RotatedDrawsOf(Resource::logo[k].handle);
         ASSERT_EQ(draws.size(), 1u);
         const b2Vec2 p = logo.tiles[k]->GetPosition();
-        EXPECT_EQ(draws[0].ints[0], static_cast<int>(p.x * 10.0f));
-        EXPECT_EQ(draws[0].ints[1], static_cast<int>(p.y * 10.0f));
-        EXPECT_FLOAT_EQ(static_cast<float>(draws[0].reals[1]), logo.tiles[k]->GetAngle());
+        EXPECT_LE(std::fabs(static_cast<float>(draws[0].ints[0]) - p.x * 10.0f), 0.5f);
+        EXPECT_LE(std::fabs(static_cast<float>(draws[0].ints[1]) - p.y * 10.0f), 0.5f);
+        EXPECT_NEAR(draws[0].reals[1], logo.tiles[k]->GetAngle(), 0.03);
     }
     const auto hook = RotatedDrawsOf(Resource::fishhook[0].handle);
     ASSERT_EQ(hook.size(), 1u);

@@ -162,10 +162,10 @@ const std::vector<Session>& Sessions() {
          {
              {"loading", 10, 0x283c0d982d8dac19},
              {"logo still", 150, 0x2b0158947ef6b6ed},
-             // Re-recorded when the resting tiles began to sleep until the ball strikes (the collapse
-             // now starts from a whole picture).
-             {"logo collapse", 420, 0x6b1a06a9f4f12c0d},
-             {"logo fading", 700, 0x9f576350fa54c282},
+             // Re-recorded when the tiles became free again from the release on (a pile under a
+             // sideways pull slides before the ball comes) and began to be drawn to the nearest pixel.
+             {"logo collapse", 420, 0xc3d2caf632e203ba},
+             {"logo fading", 700, 0x9a8397e591c6a210},
              {"title fading in", 800, 0xba887045ad2a7c51},
              {"title", 860, 0x6502faacffc403c9},
              {"title sliding", 880, 0x3a1cf5831607abfc},
