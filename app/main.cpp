@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
     const int code = app.Run();
+    automation.Finish();
     Framework::TraceEvent("exit").Int("code", code);
     Framework::CloseTrace();
     return code;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "framework/InputControl.h"
+#include "framework/Replay.h"
 #include "framework/SceneBase.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,11 @@ struct LaunchOptions {
     std::int32_t playLevel = -1;
     // --renderer null: a kit that draws nothing (whole runs and soaks); no screenshots with it.
     bool nullRenderer = false;
+    // --replay FILE. Once the file is read (Automation::Prepare), its seed, level and end are in
+    // the fields above and its settings here: they replace the settings file's, and nothing is
+    // saved while they are set.
+    std::string replayFile;
+    std::optional<ReplaySettings> replaySettings;
 };
 
 // This frame's record `record` (ButtonIndex) of the application's input state; all up (ButtonOff)
@@ -131,6 +138,9 @@ public:
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;
+    // The session's input so far (for best.replay); made by the automation's input filter at the
+    // first reading of the buttons. None in programs that install no filter.
+    std::shared_ptr<SessionRecord> session;
     // Creates the first scene; set by the entry point (the loading screen) or a test. Without
     // one, InitLibrary makes no scene.
     std::function<SceneBase*()> firstSceneFactory;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Framework {
 
@@ -131,9 +132,14 @@ constexpr OptionRow Options[] = {
          o.inputFile = v;
          return true;
      }},
-    {"--record", nullptr, "FILE", "write this session's button bits in the --input format",
+    {"--record", nullptr, "FILE", "write this session as a replay (seed, settings and button bits)",
      [](const std::string& v, LaunchOptions& o, std::string&) {
          o.recordFile = v;
+         return true;
+     }},
+    {"--replay", nullptr, "FILE", "play a replay back with its own seed and settings; saves nothing",
+     [](const std::string& v, LaunchOptions& o, std::string&) {
+         o.replayFile = v;
          return true;
      }},
     {"--trace", nullptr, "FILE", "write events as JSON lines",
@@ -234,6 +240,23 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
     if (options.nullRenderer && !options.screenshots.empty()) {
         error = "--screenshot cannot be used with --renderer null (nothing is drawn)";
         return Outcome::Error;
+    }
+    if (!options.replayFile.empty()) {
+        // The replay holds its seed, its level and every button the game saw, the autoplayer's
+        // included.
+        const std::pair<bool, const char*> clashes[] = {
+            {!options.inputFile.empty(), "--input"},
+            {options.hasSeed, "--seed"},
+            {options.playGrade >= 0, "--level"},
+            {options.autoplay, "--autoplay"},
+        };
+        for (const auto& [given, name] : clashes) {
+            if (given) {
+                error = std::string("--replay cannot be used with ") + name +
+                        " (the replay holds its own seed, level and buttons)";
+                return Outcome::Error;
+            }
+        }
     }
     return Outcome::Run;
 }

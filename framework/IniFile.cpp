@@ -380,7 +380,10 @@ bool IniFile::Load(const std::string& path, FileOps& ops) {
 }
 
 bool IniFile::Save(const std::string& path, FileOps& ops) const {
-    const std::string data = Serialize();
+    return SaveBytes(path, Serialize(), ops);
+}
+
+bool IniFile::SaveBytes(const std::string& path, std::string_view data, FileOps& ops) {
     std::string temp;
     int fd = ops.CreateTemp(path, &temp);
     if (fd < 0) {

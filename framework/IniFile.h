@@ -102,6 +102,9 @@ public:
     // False when any step fails; unless the failure came after the rename, the old file is then
     // untouched and the temporary file removed. Stale temporary files go after a success.
     bool Save(const std::string& path, FileOps& ops = FileOps::Default()) const;
+    // The same save for any bytes: the game's other files (the best run's replay) are written
+    // the same crash-safe way.
+    static bool SaveBytes(const std::string& path, std::string_view data, FileOps& ops = FileOps::Default());
 
     // The value of `key` in `section` (quotes stripped), or nothing when there is no such key.
     std::optional<std::string> GetString(std::string_view section, std::string_view key) const;

@@ -1,5 +1,7 @@
 #include "framework/InputRecorder.h"
 
+#include "framework/Replay.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,10 +13,18 @@ bool InputRecorder::Open(const std::string& path, std::string& error) {
         error = path + ": cannot write the input record: " + std::strerror(errno);
         return false;
     }
+    begun_ = false;
     started_ = false;
-    std::fputs("# wadamoku input record: FRAME BITS\n", file_.get());
-    std::fflush(file_.get());
     return true;
+}
+
+void InputRecorder::Begin(const std::string& header) {
+    if (!file_ || begun_) {
+        return;
+    }
+    begun_ = true;
+    std::fputs(header.c_str(), file_.get());
+    std::fflush(file_.get());
 }
 
 void InputRecorder::Note(std::int32_t frame, std::int32_t bits) {
@@ -25,8 +35,17 @@ void InputRecorder::Note(std::int32_t frame, std::int32_t bits) {
     started_ = true;
     lastFrame_ = frame;
     lastBits_ = bits;
-    std::fprintf(file_.get(), "%d 0x%X\n", frame, static_cast<unsigned>(bits));
+    std::fputs(FormatReplayEntry(frame, bits).c_str(), file_.get());
     std::fflush(file_.get());
+}
+
+void InputRecorder::Finish() {
+    if (!file_ || !started_) {
+        return;
+    }
+    std::fputs(FormatReplayEnd(lastFrame_ + 1).c_str(), file_.get());
+    std::fflush(file_.get());
+    file_.reset();
 }
 
 } // namespace Framework

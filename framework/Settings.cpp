@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/IniFile.h"
+#include "framework/Replay.h"
 #include "framework/Trace.h"
 
 #include <cstdio>
@@ -21,7 +22,8 @@ std::int32_t Clamp255(std::int32_t value) {
 
 // Writes one key of the settings file as "%d" and records the write, with whether it reached
 // the file, in the trace. A failed write (nothing writable, full disk) is not reported to the
-// player: the caller keeps the value in memory.
+// player: the caller keeps the value in memory. A replay writes nothing into the player's
+// settings: its event says so.
 void WriteKey(const char* section, const char* key, std::int32_t value) {
     Application& app = Application::Instance();
     if (!app.useSettingsFile) {
@@ -29,6 +31,15 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
     }
     char text[256];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    if (app.options.replaySettings) {
+        TraceEvent("save")
+            .Str("section", section)
+            .Str("key", key)
+            .Str("value", text)
+            .Bool("ok", false)
+            .Str("skipped", "replay");
+        return;
+    }
     const SettingsLocation location = LocateSettings(app);
     if (location.makeFolder) {
         // The player's config folder is made on the first save; a failure shows in the write.
@@ -105,6 +116,11 @@ void ReadSettings(Application& app) {
 
     app.bgmVolume = Clamp255(app.bgmVolume);
     app.seVolume = Clamp255(app.seVolume);
+
+    // A replay plays with the settings it was recorded with.
+    if (app.options.replaySettings) {
+        app.options.replaySettings->ApplyTo(app);
+    }
 }
 
 void SaveBgm(bool on) {
@@ -140,6 +156,8 @@ void UnlockSaint() {
 void SaveHighScore(std::int32_t score) {
     WriteKey("Game", "HighScore", score);
     Application::Instance().highScore = score;
+    // The run that set it is kept, so that anyone can watch it and check the score.
+    KeepBestRun(Application::Instance());
 }
 
 } // namespace Framework

@@ -31,7 +31,10 @@ constexpr KeyBit kKeyBits[] = {
     {SDL_SCANCODE_W, ButtonBitFor(8)}, {SDL_SCANCODE_ESCAPE, BitEscape},  {SDL_SCANCODE_SPACE, BitSpace},
 };
 
-// Game controller buttons 1..8 in order, then the D-pad.
+// A pad SDL knows as a game controller, by the buttons' places on it (SDL's mapping finds them
+// whatever the pad's raw numbers): A (Cross) is button 1, then B, X, Y, the shoulders, a press of
+// the left stick and Start; Back (Select, View) is Escape; then the D-pad. Pads SDL does not know
+// are read by their raw numbers (joystick button 0 is button 1, ...).
 struct PadBit {
     SDL_GameControllerButton button;
     std::int32_t bit;
@@ -43,8 +46,9 @@ constexpr PadBit kPadBits[] = {
     {SDL_CONTROLLER_BUTTON_Y, ButtonBitFor(4)},
     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ButtonBitFor(5)},
     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ButtonBitFor(6)},
-    {SDL_CONTROLLER_BUTTON_BACK, ButtonBitFor(7)},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, ButtonBitFor(7)},
     {SDL_CONTROLLER_BUTTON_START, ButtonBitFor(8)},
+    {SDL_CONTROLLER_BUTTON_BACK, BitEscape},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, BitDown},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, BitLeft},
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, BitRight},

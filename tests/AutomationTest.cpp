@@ -4,6 +4,7 @@
 #include "framework/Automation.h"
 #include "framework/InputRecorder.h"
 #include "framework/InputScript.h"
+#include "framework/Replay.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(InputScript, LoadReportsAMissingFile) {
 
 // ---- The record -------------------------------------------------------------------------------------
 
-TEST(InputRecorder, WritesTheFirstReadingAndEachChangeOncePerFrame) {
+TEST(InputRecorder, WritesTheHeaderTheFirstReadingEachChangeOncePerFrameAndTheEnd) {
     const auto path = std::filesystem::path(WADAMOKU_TEST_TMP) / "InputRecorder.txt";
     std::filesystem::create_directories(path.parent_path());
     struct Case {
@@ -106,10 +107,10 @@ TEST(InputRecorder, WritesTheFirstReadingAndEachChangeOncePerFrame) {
     };
     const std::vector<Case> cases = {
         {{}, ""},
-        {{{0, 0}, {1, 0}, {2, 0}}, "0 0x0\n"},
-        {{{5, 0x10}, {6, 0x10}, {7, 0}}, "5 0x10\n7 0x0\n"},       // the first reading need not be at frame 0
-        {{{0, 0}, {0, 0x1000}, {1, 0x1000}}, "0 0x0\n1 0x1000\n"}, // a second reading in a frame is ignored
-        {{{0, 8}, {1, 0}, {1, 8}, {2, 8}}, "0 0x8\n1 0x0\n2 0x8\n"},
+        {{{0, 0}, {1, 0}, {2, 0}}, "0 0x0\nend 3\n"},
+        {{{5, 0x10}, {6, 0x10}, {7, 0}}, "5 0x10\n7 0x0\nend 8\n"},       // the first reading need not be at frame 0
+        {{{0, 0}, {0, 0x1000}, {1, 0x1000}}, "0 0x0\n1 0x1000\nend 2\n"}, // a second reading in a frame is ignored
+        {{{0, 8}, {1, 0}, {1, 8}, {2, 8}}, "0 0x8\n1 0x0\n2 0x8\nend 3\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -117,11 +118,13 @@ TEST(InputRecorder, WritesTheFirstReadingAndEachChangeOncePerFrame) {
             Framework::InputRecorder recorder;
             std::string error;
             ASSERT_TRUE(recorder.Open(path.string(), error)) << error;
+            recorder.Begin("header\n");
             for (const auto& [frame, bits] : c.notes) {
                 recorder.Note(frame, bits);
             }
+            recorder.Finish();
         }
-        EXPECT_EQ(ReadFile(path), "# wadamoku input record: FRAME BITS\n" + c.lines);
+        EXPECT_EQ(ReadFile(path), "header\n" + c.lines);
     }
     std::filesystem::remove(path);
 }
@@ -149,13 +152,20 @@ TEST_F(AutomationTest, ScriptReplacesTheDeviceAndTheRecordReplaysIt) {
         kit.IsEscapeHeld(); // later reads in the same pass add nothing to the record
     }
     EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 0, 0x10, 0x10, 0, 0}));
-    EXPECT_EQ(ReadFile(record), "# wadamoku input record: FRAME BITS\n0 0x0\n2 0x10\n4 0x0\n");
+    automation.Finish();
+    const std::string header = Framework::FormatReplayHeader(Framework::CaptureReplayHeader(app, 7));
+    EXPECT_EQ(ReadFile(record), header + "0 0x0\n2 0x10\n4 0x0\nend 6\n");
+    // The session's record in memory, for the best run, holds the same.
+    ASSERT_NE(app.session, nullptr);
+    EXPECT_EQ(app.session->Text(), ReadFile(record));
 
-    // The record read back as a script gives the same bits.
-    Framework::InputScript replay;
+    // The record read back as a replay gives the same seed and bits.
+    Framework::Replay replay;
     ASSERT_TRUE(replay.Load(record.string(), error)) << error;
+    EXPECT_EQ(replay.Header().seed, 7u);
+    EXPECT_EQ(replay.EndFrame(), 6);
     for (std::int32_t frame = 0; frame < 6; ++frame) {
-        EXPECT_EQ(replay.BitsAt(frame), seen[static_cast<std::size_t>(frame)]) << frame;
+        EXPECT_EQ(replay.Script().BitsAt(frame), seen[static_cast<std::size_t>(frame)]) << frame;
     }
 }
 
@@ -173,7 +183,8 @@ TEST_F(AutomationTest, WithoutAScriptTheDeviceBitsPassThroughTheAddedSources) {
     kit.buttonBits = 0;
     app.frameCount = 4;
     EXPECT_EQ(kit.GetButtonBits(), Platform::BitButton1);
-    EXPECT_EQ(ReadFile(record), "# wadamoku input record: FRAME BITS\n3 0x11\n4 0x10\n");
+    EXPECT_EQ(ReadFile(record),
+              Framework::FormatReplayHeader(Framework::CaptureReplayHeader(app, 7)) + "3 0x11\n4 0x10\n");
 }
 
 TEST_F(AutomationTest, InstallSeedsTheKitsGenerator) {
@@ -201,7 +212,7 @@ TEST_F(AutomationTest, PrepareFailsOnFilesItCannotUse) {
     cases[2].message = "dir.txt: cannot write the input record";
     cases[3].options.traceFile = (TempDir() / "no" / "trace.jsonl").string();
     cases[3].message = "trace.jsonl: cannot write the trace";
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         SCOPED_TRACE(c.message);
         Framework::Automation automation;
         std::string error;

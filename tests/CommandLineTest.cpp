@@ -62,6 +62,12 @@ TEST(CommandLine, GoodArgumentListsSetTheirOptions) {
              EXPECT_EQ(o.recordFile, "out.txt");
              EXPECT_EQ(o.settingsFile, "my dir/G.ini");
          }},
+        {{"--replay", "best.replay", "--record", "again.txt", "--frames", "60"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.replayFile, "best.replay");
+             EXPECT_EQ(o.recordFile, "again.txt");
+             EXPECT_FALSE(o.replaySettings.has_value()); // read later, from the file
+         }},
         // A value that looks like an option is still the value.
         {{"--trace", "--headless"},
          [](const LaunchOptions& o) {
@@ -183,6 +189,13 @@ TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
         // Nothing is drawn that a screenshot could save, in either order of the options.
         {{"--renderer", "null", "--screenshot", "5:a.png"}, "--screenshot cannot be used with --renderer null"},
         {{"--screenshot=5:a.png", "--renderer=null"}, "--screenshot cannot be used with --renderer null"},
+        // A replay brings its own seed, level and buttons.
+        {{"--replay"}, "--replay needs a value"},
+        {{"--replay", "r.txt", "--input", "i.txt"}, "--replay cannot be used with --input"},
+        {{"--seed", "5", "--replay", "r.txt"}, "--replay cannot be used with --seed"},
+        {{"--replay", "r.txt", "--level", "0:1"}, "--replay cannot be used with --level"},
+        {{"--replay", "r.txt", "--autoplay"}, "--replay cannot be used with --autoplay"},
+        {{"--autoplay-loop", "--replay", "r.txt"}, "--replay cannot be used with --autoplay"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -272,10 +272,15 @@ struct PadCase {
     int hats;
     // Presses: the device's button index and the kit's bit for it.
     std::vector<std::pair<int, std::int32_t>> presses;
+    // A layout given to SDL for this device (its GUID goes in front), as the community's
+    // controller database gives one for a pad whose raw numbers are its own; nullptr for none.
+    const char* mapping = nullptr;
 };
 
 // Buttons of a virtual game controller follow SDL's controller button order: A, B, X, Y, Back,
-// Guide, Start, the sticks, the shoulders, then the D-pad up, down, left, right.
+// Guide, Start, the sticks, the shoulders, then the D-pad up, down, left, right. Back is
+// Escape, whatever the numbers: on the remapped pad A is raw button 5 and Back raw button 2,
+// which a pad SDL does not know reads as buttons 6 and 3.
 const PadCase kPads[] = {
     {"game controller",
      SDL_JOYSTICK_TYPE_GAMECONTROLLER,
@@ -287,8 +292,9 @@ const PadCase kPads[] = {
       {3, Platform::ButtonBitFor(4)},
       {9, Platform::ButtonBitFor(5)},
       {10, Platform::ButtonBitFor(6)},
-      {4, Platform::ButtonBitFor(7)},
+      {7, Platform::ButtonBitFor(7)},
       {6, Platform::ButtonBitFor(8)},
+      {4, Platform::BitEscape},
       {11, Platform::BitUp},
       {12, Platform::BitDown},
       {13, Platform::BitLeft},
@@ -297,8 +303,26 @@ const PadCase kPads[] = {
      SDL_JOYSTICK_TYPE_UNKNOWN,
      8,
      1,
-     {{0, Platform::ButtonBitFor(1)}, {3, Platform::ButtonBitFor(4)}, {7, Platform::ButtonBitFor(8)}}},
+     {{0, Platform::ButtonBitFor(1)},
+      {2, Platform::ButtonBitFor(3)},
+      {3, Platform::ButtonBitFor(4)},
+      {5, Platform::ButtonBitFor(6)},
+      {7, Platform::ButtonBitFor(8)}}},
+    {"remapped pad",
+     SDL_JOYSTICK_TYPE_UNKNOWN,
+     8,
+     0,
+     {{5, Platform::ButtonBitFor(1)},
+      {2, Platform::BitEscape},
+      {4, Platform::ButtonBitFor(2)},
+      {1, Platform::ButtonBitFor(3)},
+      {3, Platform::ButtonBitFor(4)},
+      {6, Platform::ButtonBitFor(5)},
+      {7, Platform::ButtonBitFor(6)},
+      {0, Platform::ButtonBitFor(8)}},
+     "Remapped Pad,a:b5,b:b4,x:b1,y:b3,back:b2,start:b0,leftshoulder:b6,rightshoulder:b7,leftx:a0,lefty:a1"},
 };
+const char* const kPadTestNames[] = {"GameController", "Joystick", "RemappedController"};
 
 class PadHotPlug : public WindowedKit, public ::testing::WithParamInterface<PadCase> {
 protected:
@@ -328,6 +352,16 @@ protected:
         desc.name = pad.name;
         device_ = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(device_, 0) << SDL_GetError();
+        if (pad.mapping != nullptr) {
+            // Given before the kit hears of the device (it does when it pumps the events).
+            // A mapping names the device's GUID without the checksum of its name (bytes 2 and 3).
+            char guid[64];
+            SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device_), guid, sizeof guid);
+            std::string key = guid;
+            key.replace(4, 4, "0000");
+            ASSERT_GE(SDL_GameControllerAddMapping((key + "," + pad.mapping).c_str()), 0) << SDL_GetError();
+            ASSERT_TRUE(SDL_IsGameController(device_));
+        }
         handle_ = SDL_JoystickOpen(device_);
         ASSERT_NE(handle_, nullptr) << SDL_GetError();
     }
@@ -407,7 +441,7 @@ TEST_P(PadHotPlug, PadPluggedInMidRunWorksAtOnceAndLeavesNoButtonHeldWhenPulledO
 
 INSTANTIATE_TEST_SUITE_P(Devices, PadHotPlug, ::testing::ValuesIn(kPads),
                          [](const ::testing::TestParamInfo<PadCase>& info) {
-                             return info.index == 0 ? std::string("GameController") : std::string("Joystick");
+                             return std::string(kPadTestNames[info.index]);
                          });
 
 } // namespace

@@ -71,16 +71,21 @@ TEST_F(ProgramTest, EscapeFromTheScriptEndsInOrder) {
     EXPECT_EQ(trace.back(), "{\"frame\":10,\"event\":\"exit\",\"code\":0}");
 }
 
-TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
+TEST_F(ProgramTest, ARecordReplaysTheSession) {
     WriteText(Dir() / "script.txt", "0 0\n3 0x100\n50 0\n60 0x10\n61 0\n90 0x8\n95 0\n");
     const GameRun first = Run({"--headless", "--seed", "77", "--input", "script.txt", "--record", "rec.txt", "--trace",
                                "first.jsonl", "--settings", "G1.ini", "--frames", "200"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string record = ReadText(Dir() / "rec.txt");
-    EXPECT_EQ(record, "# wadamoku input record: FRAME BITS\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\n");
+    EXPECT_EQ(record.rfind("wadamoku-replay 1\n", 0), 0u) << record;
+    EXPECT_NE(record.find("\nseed 0x000000000000004D\n"), std::string::npos) << record;
+    const std::string input = "\ninput\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\nend 200\n";
+    ASSERT_GE(record.size(), input.size());
+    EXPECT_EQ(record.substr(record.size() - input.size()), input);
 
-    const GameRun replay = Run({"--headless", "--seed", "77", "--input", "rec.txt", "--trace", "second.jsonl",
-                                "--settings", "G2.ini", "--frames", "200"});
+    // The replay brings its seed and its end.
+    const GameRun replay =
+        Run({"--headless", "--replay", "rec.txt", "--trace", "second.jsonl", "--settings", "G2.ini"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     // The same events, but for the settings file each run names.
     std::string firstTrace = ReadText(Dir() / "first.jsonl");
@@ -89,6 +94,14 @@ TEST_F(ProgramTest, ARecordAndTheSameSeedReplayTheSession) {
     ASSERT_NE(at, std::string::npos) << firstTrace;
     firstTrace.replace(at, firstPath.size(), "\"path\":\"G2.ini\"");
     EXPECT_EQ(firstTrace, ReadText(Dir() / "second.jsonl"));
+
+    // A replay is no input script, and the other way round: each option says so.
+    const GameRun asScript = Run({"--headless", "--input", "rec.txt"});
+    EXPECT_EQ(asScript.exitCode, 2);
+    EXPECT_EQ(asScript.err, "wadamoku: rec.txt: a replay, not an input script: play it with --replay\n");
+    const GameRun asReplay = Run({"--headless", "--replay", "script.txt"});
+    EXPECT_EQ(asReplay.exitCode, 2);
+    EXPECT_NE(asReplay.err.find("script.txt:1: not a wadamoku replay"), std::string::npos) << asReplay.err;
 }
 
 // A Resource folder of links to the generated files, with one file left out or stored as the
