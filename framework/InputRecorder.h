@@ -12,7 +12,9 @@ namespace Framework {
 
 class InputRecorder {
 public:
-    // Creates (truncates) the file and writes a comment header. False with a one-line message.
+    // Creates (truncates) the file and writes a comment header. False with a one-line message
+    // when the file cannot be created. A line that cannot be written (a full disk), the header's
+    // or a later one, is reported through Application::ReportWriteFailure and ends the record.
     bool Open(const std::string& path, std::string& error);
     // The bits read in the pass whose frameCount is `frame`. Only the first reading of a frame
     // counts (the input refresh comes first in a pass; a script can replay one value per frame).
@@ -24,7 +26,11 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    // Flushes what was just written; on failure reports it and drops the file.
+    void Flush(bool written);
+
     std::unique_ptr<std::FILE, FileCloser> file_;
+    std::string path_;
     bool started_ = false;
     std::int32_t lastFrame_ = 0; // frame of the last reading
     std::int32_t lastBits_ = 0;  // bits of the last line written
