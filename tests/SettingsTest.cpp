@@ -456,7 +456,8 @@ protected:
     }
 
     // Runs SaveHighScore(score) in a child process (as `nobody` when this one is root) with
-    // the settings file Game.ini, and returns the trace lines it wrote.
+    // the settings file Game.ini, and returns the lines it wrote to stderr and to the trace, in
+    // order.
     std::vector<std::string> SaveAsAnotherUser(std::int32_t score) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) {
@@ -466,6 +467,7 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
+            ::dup2(pipeFds[1], STDERR_FILENO); // what the save says goes to the same pipe
             if (asRoot_ && (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
                             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
                 ::_exit(3);
@@ -527,8 +529,12 @@ TEST_F(ReadOnlyFolderTest, AWritableFileIsRewrittenInPlace) {
 
 TEST_F(ReadOnlyFolderTest, AFileThatCannotBeWrittenEitherIsKeptAndTheSaveSaysSo) {
     Prepare("[Game]\nHighScore=100000\n", false);
-    EXPECT_EQ(SaveAsAnotherUser(42), std::vector<std::string>{"{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
-                                                              "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":false}"});
+    EXPECT_EQ(SaveAsAnotherUser(42),
+              (std::vector<std::string>{"wadamoku: " + path_.string() +
+                                            ": cannot save the settings: Permission denied; the game goes on with the "
+                                            "values in memory",
+                                        "{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
+                                        "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":false}"}));
     EXPECT_EQ(ReadFile(path_), "[Game]\nHighScore=100000\n");
 }
 
