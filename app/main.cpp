@@ -2,7 +2,8 @@
 // one file that assembles every layer: the kit, the autoplayer and the first scene.
 // Exit codes: 0 after an orderly end (and after --help or --version), 1 when a picture or sound
 // of the Resource folder cannot be loaded, -1 after a start-up failure, 2 for a bad command line
-// or an automation file that cannot be used (reported before any window opens).
+// or an automation file that cannot be used (reported before any window opens), 3 when the run
+// went on to its end but its trace, input record or a screenshot could not be written.
 #include "framework/Application.h"
 #include "framework/Automation.h"
 #include "framework/CommandLine.h"
@@ -76,6 +77,6 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     automation.Finish();
     Framework::TraceEvent("exit").Int("code", code);
-    Framework::CloseTrace();
-    return code;
+    Framework::CloseTrace(); // a write it finds lost makes the code WriteFailedExitCode
+    return code == 0 ? app.exitCode : code;
 }

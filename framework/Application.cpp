@@ -5,6 +5,8 @@
 #include "platform/Kit.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace Framework {
@@ -189,9 +191,24 @@ void Application::DrawDebugOverlay() {
 
 void Application::TakeScreenshots() {
     for (const auto& [frameNumber, path] : options.screenshots) {
-        if (frameNumber == frameCount && Platform::GetKit().SaveScreenshot(path) != 0) {
-            Platform::ReportError("could not save the screenshot %s", path.c_str());
+        if (frameNumber != frameCount) {
+            continue;
         }
+        errno = 0;
+        if (Platform::GetKit().SaveScreenshot(path) != 0) {
+            ReportWriteFailure(path, "the screenshot", errno != 0 ? errno : EIO);
+        }
+    }
+}
+
+void Application::ReportWriteFailure(const std::string& path, const char* what, int error) {
+    if (std::find(failedWrites_.begin(), failedWrites_.end(), path) != failedWrites_.end()) {
+        return;
+    }
+    failedWrites_.push_back(path);
+    Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, std::strerror(error));
+    if (exitCode == 0) {
+        exitCode = WriteFailedExitCode;
     }
 }
 

@@ -30,6 +30,10 @@ struct FrameTimer {
     std::int64_t lastFrame = 0;
 };
 
+// Exit code of a run that went on to its end although a file it writes for scripts and people
+// (--trace, --record, --screenshot) could not be written.
+constexpr std::int32_t WriteFailedExitCode = 3;
+
 // Options for automation and tests (see the README). Without any, the game behaves as shipped.
 struct LaunchOptions {
     bool headless = false;
@@ -133,8 +137,18 @@ public:
     std::unique_ptr<SceneBase> scene;
     std::unique_ptr<FrameTimer> frameTimer;
     std::unique_ptr<InputControl> input;
-    // Process exit code once the loop has ended in order: 0, or 1 after a resource failed to load.
+    // Process exit code once the loop has ended in order: 0, 1 after a resource failed to load,
+    // or WriteFailedExitCode after a failed write (see ReportWriteFailure).
     std::int32_t exitCode = 0;
+    // Set once a problem with the settings file (it cannot be read or saved) has been said on
+    // stderr: one line per run, however many keys fail.
+    bool settingsProblemSaid = false;
+
+    // A file written for scripts and people could not be written: says so on stderr
+    // ("wadamoku: <path>: cannot write <what>: <error>"), once per file, and makes the run end
+    // with WriteFailedExitCode unless exitCode already holds a failure. The game goes on.
+    // `error` is an errno value.
+    void ReportWriteFailure(const std::string& path, const char* what, int error);
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;
@@ -160,6 +174,7 @@ private:
     // Alt+Enter: switches between the window and full screen and stores the choice in FullScreen.
     void ToggleFullScreenOnRequest(Platform::Kit& kit);
 
+    std::vector<std::string> failedWrites_; // files whose write failure has been said
     std::int64_t clockBase_ = 0;
     std::int32_t lastClockRaw_ = 0;
     bool clockStarted_ = false;

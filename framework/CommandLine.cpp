@@ -122,6 +122,23 @@ bool ApplyRenderer(const std::string& value, LaunchOptions& options, std::string
     return true;
 }
 
+// Every --screenshot frame is one the run draws: with --frames N, frames 0..N-1.
+bool CheckScreenshotFrames(const LaunchOptions& options, std::string& error) {
+    if (options.frames < 0) {
+        return true;
+    }
+    for (const auto& [frame, path] : options.screenshots) {
+        if (frame >= options.frames) {
+            const std::string drawn =
+                options.frames == 0 ? "no frame" : "frames 0.." + std::to_string(options.frames - 1);
+            error = "--screenshot " + std::to_string(frame) + ":" + path + ": frame " + std::to_string(frame) +
+                    " is never drawn (--frames " + std::to_string(options.frames) + " draws " + drawn + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr OptionRow Options[] = {
     {"--headless", nullptr, nullptr, "no window and no audio device; the clock is simulated",
      [](const std::string&, LaunchOptions& o, std::string&) { return o.headless = true; }},
@@ -257,6 +274,9 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, La
                 return Outcome::Error;
             }
         }
+    }
+    if (!CheckScreenshotFrames(options, error)) {
+        return Outcome::Error;
     }
     return Outcome::Run;
 }

@@ -179,10 +179,19 @@ int IniFile::FileOps::ReadAll(const std::string& path, std::string* out) {
     // Devices and FIFOs are no settings file (and /dev/zero would never end).
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return EINVAL;
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > MaxFileBytes) {
+        ::close(fd);
+        return EFBIG;
     }
     char buffer[4096];
     for (;;) {
+        if (out->size() > MaxFileBytes) { // it grew while being read
+            ::close(fd);
+            out->clear();
+            return EFBIG;
+        }
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) {
@@ -208,7 +217,7 @@ int IniFile::FileOps::CreateTemp(const std::string& target, std::string* tempPat
     if (::stat(target.c_str(), &st) == 0) {
         // Renaming over a device or directory would destroy it; only regular files are replaced.
         if (!S_ISREG(st.st_mode)) {
-            errno = EINVAL;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return -1;
         }
         keepMode = true;
@@ -373,6 +382,7 @@ bool IniFile::Load(const std::string& path, FileOps& ops) {
         return true;
     }
     if (err != 0) {
+        errno = err;
         return false;
     }
     *this = Parse(bytes);
@@ -390,13 +400,18 @@ bool IniFile::SaveBytes(const std::string& path, std::string_view data, FileOps&
         return SaveInPlace(path, data, ops);
     }
     bool written = ops.WriteAll(fd, data) && ops.Sync(fd);
+    const int writeError = errno;
     bool closed = ops.Close(fd);
     if (!written || !closed) {
+        const int error = written ? errno : writeError;
         ops.Remove(temp);
+        errno = error;
         return false;
     }
     if (!ops.Rename(temp, path)) {
+        const int error = errno;
         ops.Remove(temp);
+        errno = error;
         return false;
     }
     // The new content is in place; a failed directory sync only means it may not survive a
@@ -416,8 +431,10 @@ bool IniFile::SaveInPlace(const std::string& path, std::string_view data, FileOp
     // The new bytes go over the old ones first and only then is the file cut to their length, so
     // that an interrupted save never leaves it empty.
     const bool written = ops.WriteAll(fd, data) && ops.Resize(fd, data.size()) && ops.Sync(fd);
+    const int writeError = errno;
     const bool closed = ops.Close(fd);
     if (!written || !closed) {
+        errno = written ? errno : writeError;
         return false;
     }
     ops.RemoveStaleTemps(path);
@@ -576,6 +593,7 @@ bool IniFile::WriteString(const std::string& path, std::string_view section, std
         return false;
     }
     if (!file.Set(section, key, value)) {
+        errno = EINVAL;
         return false;
     }
     return file.Save(target, ops);

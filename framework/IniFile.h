@@ -41,13 +41,19 @@ namespace Framework {
 
 class IniFile {
 public:
+    // The largest file read, in bytes: far above any real settings file. A larger one reads as
+    // EFBIG (Load fails, so WriteString never rewrites it), so that a damaged or hostile file of
+    // hundreds of megabytes is neither held in memory nor copied on every save.
+    static constexpr std::size_t MaxFileBytes = std::size_t{1} << 20;
+
     // The file-system steps of reading and saving, in the order a save runs them. Tests derive
     // from this to fail or "crash" at any step; the defaults are the POSIX calls.
     class FileOps {
     public:
         virtual ~FileOps() = default;
         // Reads a whole regular file into *out. 0 on success, ENOENT when it does not exist,
-        // another errno value otherwise (EINVAL when it is not a regular file).
+        // another errno value otherwise (EISDIR for a folder, EINVAL for anything else that is not
+        // a regular file, EFBIG when it is larger than MaxFileBytes).
         virtual int ReadAll(const std::string& path, std::string* out);
         // Step 1: creates a new, empty temporary file in the directory of `target`, with the
         // permission bits of `target` when that exists. Stores its path; returns the descriptor
@@ -96,11 +102,12 @@ public:
     std::string Serialize() const;
 
     // Replaces the content with the file at `path`. A missing file gives an empty file and true;
-    // any other read failure gives an empty file and false.
+    // any other read failure gives an empty file and false, with errno set to ReadAll's result.
     bool Load(const std::string& path, FileOps& ops = FileOps::Default());
     // Crash-safe save (see above), or the in-place save when no temporary file can be made.
-    // False when any step fails; unless the failure came after the rename, the old file is then
-    // untouched and the temporary file removed. Stale temporary files go after a success.
+    // False, with errno set by the step that failed, when any step fails; unless the failure came
+    // after the rename, the old file is then untouched and the temporary file removed. Stale
+    // temporary files go after a success.
     bool Save(const std::string& path, FileOps& ops = FileOps::Default()) const;
     // The same save for any bytes: the game's other files (the best run's replay) are written
     // the same crash-safe way.
@@ -131,8 +138,9 @@ public:
     static std::int32_t ReadInt(const std::string& path, std::string_view section, std::string_view key,
                                 std::int32_t defaultValue, FileOps& ops = FileOps::Default());
     // Writes one key: re-reads the file, sets the key, saves crash-safely. The file (and the
-    // section) is created when missing; a symbolic link is followed and its target replaced. False when the file exists
-    // but cannot be read, the names are not writable (Set), or the save fails.
+    // section) is created when missing; a symbolic link is followed and its target replaced.
+    // False when the file exists but cannot be read (errno as Load), the names are not writable
+    // (Set; errno EINVAL), or the save fails (errno as Save).
     static bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                             std::string_view value, FileOps& ops = FileOps::Default());
 

@@ -1,5 +1,6 @@
 #include "framework/InputRecorder.h"
 
+#include "framework/Application.h"
 #include "framework/Replay.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@ bool InputRecorder::Open(const std::string& path, std::string& error) {
         error = path + ": cannot write the input record: " + std::strerror(errno);
         return false;
     }
+    path_ = path;
     begun_ = false;
     started_ = false;
     return true;
@@ -23,8 +25,17 @@ void InputRecorder::Begin(const std::string& header) {
         return;
     }
     begun_ = true;
-    std::fputs(header.c_str(), file_.get());
-    std::fflush(file_.get());
+    errno = 0;
+    Flush(std::fputs(header.c_str(), file_.get()) != EOF);
+}
+
+void InputRecorder::Flush(bool written) {
+    if (written && std::fflush(file_.get()) == 0) {
+        return;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    file_.reset();
+    Application::Instance().ReportWriteFailure(path_, "the input record", error);
 }
 
 void InputRecorder::Note(std::int32_t frame, std::int32_t bits) {
@@ -35,16 +46,16 @@ void InputRecorder::Note(std::int32_t frame, std::int32_t bits) {
     started_ = true;
     lastFrame_ = frame;
     lastBits_ = bits;
-    std::fputs(FormatReplayEntry(frame, bits).c_str(), file_.get());
-    std::fflush(file_.get());
+    errno = 0;
+    Flush(std::fputs(FormatReplayEntry(frame, bits).c_str(), file_.get()) != EOF);
 }
 
 void InputRecorder::Finish() {
     if (!file_ || !started_) {
         return;
     }
-    std::fputs(FormatReplayEnd(lastFrame_ + 1).c_str(), file_.get());
-    std::fflush(file_.get());
+    errno = 0;
+    Flush(std::fputs(FormatReplayEnd(lastFrame_ + 1).c_str(), file_.get()) != EOF);
     file_.reset();
 }
 

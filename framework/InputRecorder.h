@@ -12,7 +12,9 @@ namespace Framework {
 
 class InputRecorder {
 public:
-    // Creates (truncates) the file. False with a one-line message.
+    // Creates (truncates) the file. False with a one-line message when the file cannot be
+    // created. A line that cannot be written (a full disk), the header's or a later one, is
+    // reported through Application::ReportWriteFailure and ends the record.
     bool Open(const std::string& path, std::string& error);
     // Writes the replay's header (FormatReplayHeader); once, before the first Note.
     void Begin(const std::string& header);
@@ -30,8 +32,12 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    // Flushes what was just written; on failure reports it and drops the file.
+    void Flush(bool written);
+
     std::unique_ptr<std::FILE, FileCloser> file_;
     bool begun_ = false;
+    std::string path_;
     bool started_ = false;
     std::int32_t lastFrame_ = 0; // frame of the last reading
     std::int32_t lastBits_ = 0;  // bits of the last line written

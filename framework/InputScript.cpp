@@ -1,11 +1,15 @@
 #include "framework/InputScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace Framework {
 
@@ -51,13 +55,36 @@ std::optional<std::int64_t> ParseNumber(std::string_view word, std::int64_t max)
     return static_cast<std::int64_t>(value);
 }
 
+// The script is a regular file or a FIFO (fed by another program); a folder, a device or a
+// socket is refused with a one-line message, as is a path that cannot be looked at.
+bool IsScriptFile(const std::string& path, std::string& error) {
+    struct stat st {};
+    const char* why = nullptr;
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+    } else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        why = "it is neither a regular file nor a FIFO";
+    }
+    if (why != nullptr) {
+        error = path + ": cannot read the input script: " + why;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool InputScript::Load(const std::string& path, std::string& error) {
     entries_.clear();
+    if (!IsScriptFile(path, error)) {
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot read the input script";
+        error = path + ": cannot read the input script: " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     std::ostringstream text;

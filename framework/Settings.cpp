@@ -4,7 +4,9 @@
 #include "framework/IniFile.h"
 #include "framework/Replay.h"
 #include "framework/Trace.h"
+#include "platform/Kit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,10 +22,34 @@ std::int32_t Clamp255(std::int32_t value) {
     return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 
+// Says a problem with the settings file at `path` on stderr ("wadamoku: <path>: <what>"), unless
+// one has been said in this run already: one line per run, however many keys fail.
+void SayProblem(Application& app, const std::string& path, const std::string& what) {
+    if (app.settingsProblemSaid) {
+        return;
+    }
+    app.settingsProblemSaid = true;
+    Platform::ReportError("%s: %s", path.c_str(), what.c_str());
+}
+
+// A settings file that exists but cannot be read (errno value `error`): its values are not used,
+// and no save replaces it (IniFile::WriteString refuses), so it stays as it is.
+void SayReadProblem(Application& app, const std::string& path, int error) {
+    if (error == EFBIG) {
+        SayProblem(app, path,
+                   "the settings file is larger than " + std::to_string(IniFile::MaxFileBytes >> 20) +
+                       " MB: it is read as missing and never rewritten");
+    } else {
+        // EINVAL: a device, a FIFO or a socket, which the reader refuses.
+        const std::string why = error == EINVAL ? "it is not a regular file" : std::strerror(error);
+        SayProblem(app, path, "cannot read the settings file: " + why + "; the defaults are used and nothing is saved");
+    }
+}
+
 // Writes one key of the settings file as "%d" and records the write, with whether it reached
-// the file, in the trace. A failed write (nothing writable, full disk) is not reported to the
-// player: the caller keeps the value in memory. A replay writes nothing into the player's
-// settings: its event says so.
+// the file, in the trace. A failed write (nothing writable, a full disk, a file that cannot be
+// read) is said once per run on stderr; the caller keeps the value in memory. A replay writes
+// nothing into the player's settings: its event says so.
 void WriteKey(const char* section, const char* key, std::int32_t value) {
     Application& app = Application::Instance();
     if (!app.useSettingsFile) {
@@ -48,7 +74,13 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
             MakeFolders(location.path.substr(0, slash));
         }
     }
+    errno = 0;
     const bool ok = IniFile::WriteString(location.path, section, key, text);
+    if (!ok) {
+        SayProblem(app, location.path,
+                   std::string("cannot save the settings: ") + std::strerror(errno != 0 ? errno : EIO) +
+                       "; the game goes on with the values in memory");
+    }
     TraceEvent("save").Str("section", section).Str("key", key).Str("value", text).Bool("ok", ok);
 }
 
@@ -73,7 +105,10 @@ void ReadSettings(Application& app) {
         return;
     }
     IniFile file;
-    file.Load(SettingsPath(app)); // a missing or unreadable file gives every default
+    const std::string path = SettingsPath(app);
+    if (!file.Load(path)) { // a missing file gives every default, quietly
+        SayReadProblem(app, path, errno);
+    }
 
     app.fullScreen = ReadBool(file, "Window", "FullScreen", 0);
     app.windowSize = file.GetInt("Window", "WindowSize", 2);

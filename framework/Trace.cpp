@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -12,16 +13,37 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 std::unique_ptr<std::FILE, FileCloser> traceFile;
+std::string tracePath;
 std::function<void(const std::string&)> traceSink;
+
+// Writes one line and flushes it; on failure the file is reported and dropped.
+void WriteTraceLine(const std::string& line) {
+    std::FILE* file = traceFile.get();
+    errno = 0;
+    if (std::fputs(line.c_str(), file) == EOF || std::fputc('\n', file) == EOF || std::fflush(file) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        traceFile.reset();
+        Application::Instance().ReportWriteFailure(tracePath, "the trace", error);
+    }
+}
 } // namespace
 
 bool OpenTrace(const std::string& path) {
     traceFile.reset(std::fopen(path.c_str(), "w"));
+    tracePath = path;
     return traceFile != nullptr;
 }
 
 void CloseTrace() {
-    traceFile.reset();
+    // Every line has been flushed already; a file system that reports a lost write only at close
+    // (over a network) still counts it.
+    if (!traceFile) {
+        return;
+    }
+    errno = 0;
+    if (std::fclose(traceFile.release()) != 0) {
+        Application::Instance().ReportWriteFailure(tracePath, "the trace", errno != 0 ? errno : EIO);
+    }
 }
 
 bool TraceEnabled() {
@@ -78,9 +100,7 @@ TraceEvent::~TraceEvent() {
     }
     line_ += '}';
     if (traceFile) {
-        std::fputs(line_.c_str(), traceFile.get());
-        std::fputc('\n', traceFile.get());
-        std::fflush(traceFile.get());
+        WriteTraceLine(line_);
     }
     if (traceSink) {
         traceSink(line_);

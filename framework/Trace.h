@@ -16,6 +16,9 @@ namespace Framework {
 
 // Opens the trace file (truncating it). False when it cannot be opened.
 bool OpenTrace(const std::string& path);
+// Closes the trace file. Every event is flushed as it is written: the first line that cannot be
+// written (a full disk) is reported through Application::ReportWriteFailure and ends the file
+// there; later events go only to the sink.
 void CloseTrace();
 // True when events are written somewhere.
 bool TraceEnabled();

@@ -1,6 +1,7 @@
 #include "platform/FakeKit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string_view>
 
@@ -313,7 +314,14 @@ void FakeKit::ShowMessageBox(const std::string& text, const std::string& caption
 }
 int FakeKit::SaveScreenshot(const std::string& path) {
     Record("SaveScreenshot", {}, {}, path);
+    if (screenshotError != 0) {
+        errno = screenshotError;
+        return -1;
+    }
     return 0;
+}
+bool FakeKit::HasWindow() const {
+    return hasWindow;
 }
 void FakeKit::SetWindowIcon(const std::string& path) {
     Record("SetWindowIcon", {}, {}, path);

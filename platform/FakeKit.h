@@ -50,6 +50,8 @@ public:
     std::set<std::string> existingFiles; // paths LoadDividedImage/LoadSound/LoadMusic accept
     bool anyFileExists = false;          // accept every path
     bool windowActive = true;            // what IsWindowActive reports
+    bool hasWindow = false;              // what HasWindow reports
+    int screenshotError = 0;             // errno SaveScreenshot fails with (0: it succeeds)
     int fullScreenToggles = 0;           // Alt+Enter presses not yet taken by TakeFullScreenToggle
     // Values GetRandom returns, front first, before it turns to the seeded generator. Taken as
     // they stand (not limited to the asked maximum) and recorded like generated draws.
@@ -130,6 +132,7 @@ public:
     int SaveScreenshot(const std::string& path) override;
     void SetWindowIcon(const std::string& path) override;
     bool IsWindowActive() override;
+    bool HasWindow() const override;
     bool TakeFullScreenToggle() override;
     void SetFullScreen(bool on) override;
     void PauseSound(bool paused) override;

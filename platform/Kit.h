@@ -78,6 +78,9 @@ public:
     // The window's icon: a picture file (PNG or BMP, with alpha or the colour key). Set before
     // Init or while the window is open; a file that cannot be read leaves the system's icon.
     virtual void SetWindowIcon(const std::string& /*path*/) {}
+    // True while the kit shows a desktop window (a message box then appears over it); false
+    // headless and for a kit that draws nothing.
+    virtual bool HasWindow() const { return false; }
     // True while the window is shown and has the input focus (not minimised, not hidden, not
     // behind another program's window). Updated by ProcessMessages; true before the first event.
     virtual bool IsWindowActive() { return true; }
@@ -168,7 +171,8 @@ public:
     virtual void SeedRandom(std::uint64_t seed) = 0;
     // An error message box (headless: the text goes to stderr).
     virtual void ShowMessageBox(const std::string& text, const std::string& caption) = 0;
-    // Saves the back buffer as it stands now as a PNG. 0 on success.
+    // Saves the back buffer as it stands now as a PNG. 0 on success; -1 on failure, with errno
+    // set to the cause when the file could not be written (a full disk, a missing folder).
     virtual int SaveScreenshot(const std::string& path) = 0;
 
 protected:

@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,25 @@ void SdlKit::SetDisplayAdapter(int index) {
 
 namespace {
 
+// True when a w x h window with its top left corner at (x, y) lies wholly on one display.
+bool FitsOnADisplay(int x, int y, int w, int h) {
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) {
+            continue;
+        }
+        // In 64 bits: a position near INT_MAX plus the window's size must not wrap.
+        const std::int64_t left = x;
+        const std::int64_t top = y;
+        if (left >= bounds.x && top >= bounds.y && left + w <= std::int64_t{bounds.x} + bounds.w &&
+            top + h <= std::int64_t{bounds.y} + bounds.h) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool InitSubsystem(Uint32 flags, Uint32* subsystems) {
     if (SDL_InitSubSystem(flags) != 0) {
         return false;
@@ -228,8 +248,14 @@ bool SdlKit::State::OpenWindow() {
     }
     const int displays = SDL_GetNumVideoDisplays();
     const int display = adapter < displays ? adapter : 0;
-    const int x = positionSet ? positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
-    const int y = positionSet ? positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+    // A stored position is kept only where the whole window can be seen; one off every display
+    // (a hand-edited file, a monitor since unplugged) leaves the placing to the system.
+    const bool keepPosition = positionSet && FitsOnADisplay(positionX, positionY, w, h);
+    if (positionSet && !keepPosition) {
+        Log("window position (%d, %d) is off every display: placed on display %d", positionX, positionY, display);
+    }
+    const int x = keepPosition ? positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+    const int y = keepPosition ? positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
     if (!windowed) {
         windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
@@ -647,6 +673,10 @@ void SdlKit::State::HandleWindowEvent(const SDL_Event& event) {
     }
 }
 
+bool SdlKit::HasWindow() const {
+    return !state_->options.headless && state_->window != nullptr;
+}
+
 bool SdlKit::IsWindowActive() {
     const State& s = *state_;
     return s.options.headless || !s.window || (s.focused && !s.minimised);
@@ -768,12 +798,46 @@ void SdlKit::SeedRandom(std::uint64_t seed) {
 
 void SdlKit::ShowMessageBox(const std::string& text, const std::string& caption) {
     State& s = *state_;
-    if (!s.options.headless &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), s.window.get()) == 0) {
-        return;
+    if (!s.options.headless) {
+        const int shown = s.options.showMessageBox ? s.options.showMessageBox(caption, text)
+                                                   : SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(),
+                                                                              text.c_str(), s.window.get());
+        if (shown == 0) {
+            return;
+        }
     }
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
+
+namespace {
+
+// Writes `picture` to `path` as a PNG through a stdio stream the kit closes itself, so that a
+// write the disk refused (IMG_SavePNG ignores the result of closing its file) is seen. 0, or -1
+// with errno set to the cause.
+int WritePng(SDL_Surface& picture, const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return -1;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_FALSE);
+    int error = 0;
+    if (stream == nullptr || IMG_SavePNG_RW(&picture, stream, 1) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    errno = 0;
+    if (std::ferror(file) != 0 || std::fflush(file) != 0) {
+        error = error != 0 ? error : (errno != 0 ? errno : EIO);
+    }
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
+} // namespace
 
 int SdlKit::SaveScreenshot(const std::string& path) {
     State& s = *state_;
@@ -790,8 +854,10 @@ int SdlKit::SaveScreenshot(const std::string& path) {
         s.Log("screenshot read: %s", SDL_GetError());
         return -1;
     }
-    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
-        s.Log("screenshot %s: %s", path.c_str(), SDL_GetError());
+    if (WritePng(*shot, path) != 0) {
+        const int error = errno;
+        s.Log("screenshot %s: %s (%s)", path.c_str(), std::strerror(error), SDL_GetError());
+        errno = error;
         return -1;
     }
     return 0;

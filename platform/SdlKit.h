@@ -26,6 +26,7 @@
 #include "platform/Kit.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct SdlKitOptions {
     // nothing), for tests of drawing alone, where opening and closing even the dummy audio device
     // takes most of the time.
     bool sound = true;
+    // Shows an error message box with `caption` and `text` over the window (or on its own before
+    // there is one); 0 when it was shown. Empty: SDL's own message box. Tests put their own here
+    // to see what the kit asks for without a desktop.
+    std::function<int(const std::string& caption, const std::string& text)> showMessageBox;
 };
 
 class SdlKit : public Kit {
@@ -125,6 +130,7 @@ public:
     void ShowMessageBox(const std::string& text, const std::string& caption) override;
     int SaveScreenshot(const std::string& path) override;
     void SetWindowIcon(const std::string& path) override;
+    bool HasWindow() const override;
     bool IsWindowActive() override;
     bool TakeFullScreenToggle() override;
     void SetFullScreen(bool on) override;

@@ -12,13 +12,23 @@ namespace Scene {
 
 namespace {
 
+// The caption of the message box of a failed load: the game's own name.
+constexpr const char* FailureCaption = "Wadamoku";
+
 // A failed load ends the run after this frame. It is reported on stderr and by exit code 1 so
-// that a missing or damaged Resource folder is not mistaken for a normal end.
+// that a missing or damaged Resource folder is not mistaken for a normal end; in a window (a game
+// started from the desktop, whose stderr nobody reads) the same message is shown in a message box
+// too, before the window closes.
 void FailRow(const std::string& what) {
     Framework::Application& app = Framework::Application::Instance();
     app.running = false;
     app.exitCode = 1;
-    Platform::ReportError("cannot load %s", what.c_str());
+    const std::string message = "cannot load " + what;
+    Platform::ReportError("%s", message.c_str());
+    Platform::Kit& kit = Platform::GetKit();
+    if (kit.HasWindow()) {
+        kit.ShowMessageBox(message, FailureCaption);
+    }
 }
 
 } // namespace

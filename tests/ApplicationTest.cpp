@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -445,6 +446,25 @@ TEST_F(FrameworkFixture, LoopEndsInOrderAndShutsTheKitDown) {
              };
          },
          1, 1, 1},
+        {"a screenshot that cannot be written: the run goes on to its end",
+         [](FrameworkFixture& f, SpyScene&) {
+             f.app.options.frames = 4;
+             f.app.options.screenshots = {{1, "a.png"}};
+             f.kit.screenshotError = ENOSPC;
+         },
+         Framework::WriteFailedExitCode, 4, 4},
+        {"a failed load after a failed write: the load's code",
+         [](FrameworkFixture& f, SpyScene& s) {
+             f.app.options.screenshots = {{0, "a.png"}};
+             f.kit.screenshotError = ENOSPC;
+             s.onUpdate = [&f](SpyScene& self) {
+                 if (self.frame == 2) {
+                     f.app.running = false;
+                     f.app.exitCode = 1;
+                 }
+             };
+         },
+         1, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,6 +481,33 @@ TEST_F(FrameworkFixture, LoopEndsInOrderAndShutsTheKitDown) {
         EXPECT_EQ(kit.calls.back().op, "Shutdown");
         EXPECT_EQ(kit.CountOf("Shutdown"), 1);
     }
+}
+
+// A file that cannot be written is said once, whatever number of writes fail; each file has its
+// line. The first failure sets the exit code, unless one is set already.
+TEST_F(FrameworkFixture, WriteFailuresAreSaidOncePerFile) {
+    app.options.screenshots = {{0, "a.png"}, {1, "a.png"}, {1, "b.png"}};
+    kit.screenshotError = ENOSPC;
+    UseFirstScene("A");
+    Start();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunFrames(2)) << "the game goes on";
+    app.ReportWriteFailure("t.jsonl", "the trace", EIO);
+    app.ReportWriteFailure("t.jsonl", "the trace", EIO);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "wadamoku: a.png: cannot write the screenshot: No space left on device\n"
+                   "wadamoku: b.png: cannot write the screenshot: No space left on device\n"
+                   "wadamoku: t.jsonl: cannot write the trace: Input/output error\n");
+    EXPECT_EQ(kit.CountOf("SaveScreenshot"), 3);
+    EXPECT_EQ(app.exitCode, Framework::WriteFailedExitCode);
+
+    RenewApplication();
+    app.exitCode = 1;
+    ::testing::internal::CaptureStderr();
+    app.ReportWriteFailure("r.txt", "the input record", ENOSPC);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "wadamoku: r.txt: cannot write the input record: No space left on device\n");
+    EXPECT_EQ(app.exitCode, 1) << "a failure already set stays";
 }
 
 // ---- Destruction ---------------------------------------------------------------------------------

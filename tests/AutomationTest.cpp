@@ -12,8 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace FrameworkTest {
 namespace {
@@ -93,7 +96,47 @@ TEST(InputScript, LoadReportsAMissingFile) {
     Framework::InputScript script;
     std::string error;
     EXPECT_FALSE(script.Load("/nonexistent/dir/input.txt", error));
-    EXPECT_EQ(error, "/nonexistent/dir/input.txt: cannot read the input script");
+    EXPECT_EQ(error, "/nonexistent/dir/input.txt: cannot read the input script: No such file or directory");
+}
+
+// A script is a regular file or a FIFO that another program feeds; a folder or a device is
+// refused with its reason (a folder would otherwise read as an empty script).
+TEST(InputScript, LoadTakesOnlyARegularFileOrAFifo) {
+    const auto dir = std::filesystem::path(WADAMOKU_TEST_TMP) / "InputScriptKinds";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        std::string path;
+        const char* error; // nullptr: loads
+    };
+    const Case cases[] = {
+        {(dir / "folder").string(), "cannot read the input script: it is a folder"},
+        {"/dev/null", "cannot read the input script: it is neither a regular file nor a FIFO"},
+        {(dir / "fifo").string(), nullptr},
+    };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The FIFO's writer: another program handing the script over.
+        std::thread writer;
+        if (c.error == nullptr) {
+            writer = std::thread([&] { std::ofstream(c.path) << "0 0\n5 0x10\n"; });
+        }
+        Framework::InputScript script;
+        std::string error;
+        const bool loaded = script.Load(c.path, error);
+        if (writer.joinable()) {
+            writer.join();
+        }
+        if (c.error == nullptr) {
+            EXPECT_TRUE(loaded) << error;
+            EXPECT_EQ(script.Entries(), (Entries{{0, 0}, {5, 0x10}}));
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(error, c.path + ": " + c.error);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ---- The record -------------------------------------------------------------------------------------

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +133,58 @@ TEST(CommandLine, HelpAsksForTheSummary) {
     }
 }
 
+// The options of the manual page's OPTIONS section: every "--name" in the tag line after each
+// .TP ("\-\-trace\-hook" in roff).
+std::set<std::string> ManPageOptions(const std::string& page) {
+    std::set<std::string> names;
+    std::istringstream in(page);
+    bool inOptions = false;
+    bool tagLine = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inOptions = line == ".SH OPTIONS";
+        } else if (inOptions && line == ".TP") {
+            tagLine = true;
+        } else if (tagLine) {
+            tagLine = false;
+            std::string plain;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (line.compare(i, 2, "\\-") == 0) { // roff's "\-" is a plain '-'
+                    plain += '-';
+                    ++i;
+                } else {
+                    plain += line[i];
+                }
+            }
+            static const std::regex option("--[a-z][a-z-]*");
+            for (auto it = std::sregex_iterator(plain.begin(), plain.end(), option); it != std::sregex_iterator();
+                 ++it) {
+                names.insert(it->str());
+            }
+        }
+    }
+    return names;
+}
+
+// Every option --help lists, and only those, has its entry in the manual page.
+TEST(CommandLine, TheManualPageListsTheOptionsOfHelp) {
+    std::ifstream file(WADAMOKU_MAN_PAGE_SOURCE);
+    ASSERT_TRUE(file) << WADAMOKU_MAN_PAGE_SOURCE;
+    std::ostringstream page;
+    page << file.rdbuf();
+    const std::set<std::string> manual = ManPageOptions(page.str());
+
+    std::set<std::string> help;
+    std::istringstream usage(CommandLine::Usage());
+    for (std::string line; std::getline(usage, line);) {
+        if (line.rfind("  --", 0) == 0) {
+            help.insert(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    ASSERT_GE(help.size(), 15u) << CommandLine::Usage();
+    EXPECT_EQ(manual, help);
+}
+
 TEST(CommandLine, VersionAsksForTheVersionAndTheFirstOfHelpOrVersionWins) {
     const std::vector<std::pair<std::vector<std::string>, CommandLine::Outcome>> cases = {
         {{"--version"}, CommandLine::Outcome::Version},
@@ -196,6 +252,11 @@ TEST(CommandLine, BadArgumentListsGiveOneLineErrors) {
         {{"--replay", "r.txt", "--level", "0:1"}, "--replay cannot be used with --level"},
         {{"--replay", "r.txt", "--autoplay"}, "--replay cannot be used with --autoplay"},
         {{"--autoplay-loop", "--replay", "r.txt"}, "--replay cannot be used with --autoplay"},
+        // A frame the run never draws, whichever option comes first: --frames N draws 0..N-1.
+        {{"--frames", "4", "--screenshot", "4:a.png"},
+         "--screenshot 4:a.png: frame 4 is never drawn (--frames 4 draws frames 0..3)"},
+        {{"--screenshot", "1:a.png", "--screenshot", "900:b.png", "--frames", "600"}, "--screenshot 900:b.png"},
+        {{"--frames", "0", "--screenshot", "0:a.png"}, "frame 0 is never drawn (--frames 0 draws no frame)"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

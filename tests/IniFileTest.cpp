@@ -314,12 +314,14 @@ TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
     // The parent directory does not exist.
     const std::string orphan = dir.File("missing/Game.ini");
     EXPECT_FALSE(IniFile::WriteString(orphan, "Game", "HighScore", "1"));
+    EXPECT_EQ(errno, ENOENT) << "the cause is left in errno";
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 
     // The parent "directory" is a file.
     const std::string blocker = dir.File("blocker");
     WriteFile(blocker, "not a directory");
     EXPECT_FALSE(IniFile::WriteString(blocker + "/Game.ini", "Game", "HighScore", "1"));
+    EXPECT_EQ(errno, ENOTDIR);
     EXPECT_EQ(ReadFile(blocker), "not a directory");
 
     // The settings path names a directory: it cannot be read, so it is not replaced.
@@ -327,6 +329,7 @@ TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
     fs::create_directory(folder);
     WriteFile(folder + "/inside", "kept");
     EXPECT_FALSE(IniFile::WriteString(folder, "Game", "HighScore", "1"));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(ReadFile(folder + "/inside"), "kept");
 
@@ -335,9 +338,35 @@ TEST(IniFileDisk, WritesThatCannotSucceedChangeNothing) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(IniFile::ReadInt(fifo, "Game", "HighScore", 3), 3);
     EXPECT_FALSE(IniFile::WriteString(fifo, "Game", "HighScore", "1"));
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_TRUE(fs::is_fifo(fifo));
 
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"blocker", "fifo.ini", "folder.ini"}));
+}
+
+// A file over the size cap is refused before anything of it is read: it reads as missing
+// (EFBIG) and a write leaves it as it is, instead of copying hundreds of megabytes per key.
+TEST(IniFileDisk, AFileOverTheCapIsNeitherReadNorRewritten) {
+    TempDir dir;
+    const std::string path = dir.File("Game.ini");
+    WriteFile(path, "[Game]\nHighScore=5\n");
+    fs::resize_file(path, std::uintmax_t{100} << 20); // sparse
+    IniFile file;
+    EXPECT_FALSE(file.Load(path));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(file.Lines().empty());
+    EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 3), 3);
+    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "1"));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(fs::file_size(path), std::uintmax_t{100} << 20);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Game.ini"}));
+
+    // At the cap itself the file is read and written as usual.
+    WriteFile(path, "[Game]\nHighScore=5\n;" + std::string(IniFile::MaxFileBytes - 21, 'x') + "\n");
+    ASSERT_EQ(fs::file_size(path), IniFile::MaxFileBytes);
+    EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 3), 5);
+    EXPECT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "6"));
+    EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 3), 6);
 }
 
 // ---- Interrupted saves ----------------------------------------------------------------------

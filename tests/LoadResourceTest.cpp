@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,33 @@ TEST_P(LoadResourceFailure, EndsAfterThatFrameWithExitCode1) {
     EXPECT_NE(err.find("wadamoku: cannot load "), std::string::npos) << err;
     EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(kit.CountOf("ShowMessageBox"), 0) << "no window: stderr only";
+}
+
+// In a window the player sees the same message in a message box too, before the window closes.
+TEST_P(LoadResourceFailure, InAWindowTheMessageIsAlsoShownInABox) {
+    const FailCase& c = GetParam();
+    kit.hasWindow = true;
+    kit.anyFileExists = false;
+    for (const Resource::ImageCatalogueRow& row : Resource::ImageCatalogue) {
+        kit.existingFiles.insert(std::string("Res/image/") + row.name + ".bmp");
+    }
+    for (const Resource::SoundCatalogueRow& row : Resource::SoundCatalogue) {
+        kit.existingFiles.insert(std::string("Res/sound/") + row.name);
+    }
+    kit.existingFiles.erase(c.missing);
+    for (int frame = 1; frame < c.failingFrame; ++frame) {
+        ASSERT_EQ(Frame(), scene.get());
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Frame(), scene.get());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto boxes = kit.CallsOf("ShowMessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ("wadamoku: " + boxes[0].text.substr(boxes[0].text.find('|') + 1) + "\n", err)
+        << "the box says what stderr says";
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('|')), "Wadamoku");
+    EXPECT_NE(boxes[0].text.find(c.stderrHas), std::string::npos) << boxes[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadResource, LoadResourceFailure,
@@ -235,6 +263,49 @@ TEST_F(LoadResourceScreen, MissingStarEndsTheRunWithExitCode1) {
     EXPECT_EQ(kit.presents, 22);
     EXPECT_EQ(kit.CountOf("LoadSound"), 0);
     EXPECT_NE(err.find("star"), std::string::npos) << err;
+}
+
+// The SDL kit asked for the message box of a failed load, with its text, over its window (SDL's
+// dummy video driver; the kit's message box seam stands in for the desktop's). Headless, the
+// message goes to stderr only.
+TEST_F(LoadResourceScreen, TheSdlKitShowsAFailedLoadInAMessageBoxOnlyInAWindow) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0); // never open a real window from the tests
+    const std::string root = (TempDir() / "EmptyResource").string();
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> boxes;
+        Platform::SdlKitOptions options;
+        options.headless = headless;
+        options.sound = false;
+        options.showMessageBox = [&boxes](const std::string& caption, const std::string& text) {
+            boxes.push_back(caption + "|" + text);
+            return 0;
+        };
+        Platform::SdlKit real(options);
+        real.SetScreenMode(64, 48, 32, 60);
+        ASSERT_EQ(real.Init(), 0);
+        EXPECT_EQ(real.HasWindow(), !headless);
+        Platform::SetKit(&real);
+        Resource::SetResourceRoot(root); // holds nothing: the first picture fails
+        Resource::ResetCatalogue();
+        Framework::Application::Instance().running = true;
+        scene = std::make_unique<Scene::LoadResource>();
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(scene->RunFrame(), scene.get());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string message = "cannot load " + root + "/image/logo.bmp (nor logo.img)";
+        EXPECT_EQ(err, "wadamoku: " + message + "\n");
+        EXPECT_FALSE(Framework::Application::Instance().running);
+        if (headless) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Wadamoku|" + message});
+        }
+        scene.reset();
+        Platform::SetKit(&kit);
+        real.Shutdown();
+    }
 }
 
 // The files the build generates, through the real kits: every row of the catalogue loads at its

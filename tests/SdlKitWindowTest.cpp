@@ -173,6 +173,53 @@ TEST_F(WindowedKit, FullScreenChosenBeforeStartOpensFullScreen) {
     EXPECT_TRUE(kit->IsFullScreen());
 }
 
+// ---- Where the window opens --------------------------------------------------------------------
+
+// A stored window position is kept when the whole window fits on a display (the dummy driver's
+// one display); otherwise the window is placed on the display the settings name, or the first
+// when there is no such display, as the system places it. Never where it cannot be seen.
+TEST_F(WindowedKit, AStoredPositionIsKeptOnlyWhereTheWholeWindowCanBeSeen) {
+    struct Case {
+        const char* name;
+        int x, y;
+        int display; // GraphicDevice
+        bool kept;
+    };
+    constexpr int Big = 2147483647;
+    const Case cases[] = {
+        {"inside", 100, 100, 0, true},
+        {"the top left corner", 0, 0, 0, true},
+        {"touching the bottom right corner", 1024 - 40, 768 - 30, 0, true},
+        {"one pixel past the right edge", 1024 - 39, 100, 0, false},
+        {"one pixel above the top", 100, -1, 0, false},
+        {"far off, as a hand-edited file has it", 99999, -99999, 0, false},
+        {"at the largest coordinates (no wrap)", Big, Big, 0, false},
+        {"on a display that is not there", 99999, 99999, 3, false},
+    };
+    SDL_Rect bounds{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit->SetWindowPosition(c.x, c.y);
+        kit->SetDisplayAdapter(c.display);
+        Start();
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+        ASSERT_EQ(bounds.w, 1024) << "the dummy driver's display";
+        ASSERT_EQ(bounds.h, 768);
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(KitWindow(), &x, &y);
+        if (c.kept) {
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+        } else {
+            EXPECT_TRUE(x >= bounds.x && y >= bounds.y && x + 40 <= bounds.x + bounds.w &&
+                        y + 30 <= bounds.y + bounds.h)
+                << "placed on the display at (" << x << ", " << y << ")";
+        }
+        kit->Shutdown();
+    }
+}
+
 // ---- The picture in the window ------------------------------------------------------------------
 
 struct ShownCase {

@@ -1,6 +1,7 @@
 #include "framework/Settings.h"
 
 #include "framework/Application.h"
+#include "framework/IniFile.h"
 #include "framework/Trace.h"
 
 #include "TestSupport.h"
@@ -311,6 +312,94 @@ TEST_F(SettingsTest, WritersKeepTheValueInMemoryWhenTheFileCannotBeWritten) {
     EXPECT_EQ(ReadFile(blocker), "a file where a directory should be");
 }
 
+// ---- Problems said on stderr ------------------------------------------------------------------
+
+// A settings file that cannot be read or saved is said once per run, on the first read or save
+// that meets the problem, however many keys fail after it; the values stay in memory. A file
+// over the size cap reads as missing and is never rewritten; one just under it is used.
+TEST_F(SettingsTest, AProblemWithTheFileIsSaidOncePerRun) {
+    const fs::path blocker = dir_ / "blocker";
+    WriteFile(blocker, "a file where a folder should be");
+    fs::create_directories(dir_ / "folder");
+    const std::string head = "[Game]\nHighScore=5\n";
+    struct Case {
+        const char* label;
+        fs::path path;
+        std::function<void(const fs::path&)> make; // the file before the run (nothing when empty)
+        const char* said;                          // the line after "wadamoku: <path>: ", "" for none
+        std::int32_t highScoreRead;
+    };
+    const Case cases[] = {
+        {"a folder", dir_ / "folder", {}, "cannot read the settings file: Is a directory; the defaults are used", 0},
+        {"a file where its folder should be",
+         blocker / "Game.ini",
+         {},
+         "cannot read the settings file: Not a directory; the defaults are used",
+         0},
+        {"a missing folder: said at the first save",
+         dir_ / "missing" / "Game.ini",
+         {},
+         "cannot save the settings: No such file or directory; the game goes on with the values in memory",
+         0},
+        {"100 MB", path_,
+         [&](const fs::path& p) {
+             WriteFile(p, head);
+             fs::resize_file(p, std::uintmax_t{100} << 20); // sparse: no disk used
+         },
+         "the settings file is larger than 1 MB: it is read as missing and never rewritten", 0},
+        {"one byte over the cap", path_,
+         [&](const fs::path& p) {
+             WriteFile(p, head + std::string(Framework::IniFile::MaxFileBytes + 1 - head.size(), ';'));
+         },
+         "the settings file is larger than 1 MB", 0},
+        {"just under the cap: read and saved", path_,
+         [&](const fs::path& p) {
+             WriteFile(p, head + ";" + std::string(Framework::IniFile::MaxFileBytes - head.size() - 64, ' ') + "\n");
+         },
+         "", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(path_);
+        if (c.make) {
+            c.make(c.path);
+        }
+        const std::uintmax_t sizeBefore = fs::is_regular_file(c.path) ? fs::file_size(c.path) : 0;
+        trace_.clear();
+        FreshApplication(c.path);
+        Application& app = Application::Instance();
+
+        ::testing::internal::CaptureStderr();
+        Framework::ReadSettings(app);
+        const std::int32_t highScoreRead = app.highScore;
+        Framework::SaveBgm(false);
+        Framework::SaveHighScore(77);
+        Framework::UnlockManiac();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(highScoreRead, c.highScoreRead);
+        if (*c.said == '\0') {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err.rfind("wadamoku: " + c.path.string() + ": " + c.said, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_FALSE(app.bgmOn) << "kept in memory";
+        EXPECT_EQ(app.highScore, 77);
+        EXPECT_TRUE(app.maniacUnlocked);
+        ASSERT_EQ(trace_.size(), 3u);
+        for (const std::string& line : trace_) {
+            EXPECT_NE(line.find("\"ok\":false"), std::string::npos) << line;
+        }
+        if (sizeBefore != 0) {
+            EXPECT_EQ(fs::file_size(c.path), sizeBefore) << "never rewritten";
+            std::string start(head.size(), '\0');
+            std::ifstream(c.path, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+            EXPECT_EQ(start, head);
+        }
+    }
+}
+
 // ---- A folder the player may not write to ---------------------------------------------------
 
 // True when every folder from the root down to `dir` may be searched by any user.
@@ -367,7 +456,8 @@ protected:
     }
 
     // Runs SaveHighScore(score) in a child process (as `nobody` when this one is root) with
-    // the settings file Game.ini, and returns the trace lines it wrote.
+    // the settings file Game.ini, and returns the lines it wrote to stderr and to the trace, in
+    // order.
     std::vector<std::string> SaveAsAnotherUser(std::int32_t score) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) {
@@ -377,6 +467,7 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
+            ::dup2(pipeFds[1], STDERR_FILENO); // what the save says goes to the same pipe
             if (asRoot_ && (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
                             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
                 ::_exit(3);
@@ -438,8 +529,12 @@ TEST_F(ReadOnlyFolderTest, AWritableFileIsRewrittenInPlace) {
 
 TEST_F(ReadOnlyFolderTest, AFileThatCannotBeWrittenEitherIsKeptAndTheSaveSaysSo) {
     Prepare("[Game]\nHighScore=100000\n", false);
-    EXPECT_EQ(SaveAsAnotherUser(42), std::vector<std::string>{"{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
-                                                              "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":false}"});
+    EXPECT_EQ(SaveAsAnotherUser(42),
+              (std::vector<std::string>{"wadamoku: " + path_.string() +
+                                            ": cannot save the settings: Permission denied; the game goes on with the "
+                                            "values in memory",
+                                        "{\"frame\":0,\"event\":\"save\",\"section\":\"Game\","
+                                        "\"key\":\"HighScore\",\"value\":\"42\",\"ok\":false}"}));
     EXPECT_EQ(ReadFile(path_), "[Game]\nHighScore=100000\n");
 }
 

@@ -54,6 +54,109 @@ TEST_F(ProgramTest, BadCommandLinesEndWithCodeTwoAndOneLineBeforeAnythingStarts)
     }
 }
 
+// What goes wrong around a run is said on stderr, one line naming the file and the error, and
+// shows in the exit code: 3 for a trace, record or screenshot that cannot be written (the run goes
+// on to its end), 2 for options refused before anything starts. A settings file that cannot be
+// used is said once and the game goes on (exit 0), leaving the file as it is; so does a window
+// position off every display (SDL's dummy video driver, a real window).
+TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
+    namespace fs = std::filesystem;
+    fs::create_directories(Dir() / "folder");
+    const std::string big = "[Game]\nHighScore=900\n";
+    WriteText(Dir() / "big.ini", big);
+    fs::resize_file(Dir() / "big.ini", std::uintmax_t{100} << 20); // sparse: no disk used
+    const std::string offScreen = "[Window]\nDefaultPosition=0\nPositionX=99999\nPositionY=-99999\n";
+    WriteText(Dir() / "offscreen.ini", offScreen);
+    const std::vector<std::string> windowed = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    struct Case {
+        const char* label;
+        std::vector<std::string> args; // besides --frames 30 (and --headless unless `env` is given)
+        std::vector<std::string> env;  // a windowed run in this environment when not empty
+        int exitCode;
+        const char* said; // stderr after "wadamoku: ", one line; "" for nothing
+        int exitFrame;    // frame of the trace's "exit" event; -1: no trace to read
+    };
+    const std::vector<Case> cases = {
+        {"trace on a full device",
+         {"--trace", "/dev/full"},
+         {},
+         3,
+         "/dev/full: cannot write the trace: No space left on device",
+         -1},
+        {"record on a full device",
+         {"--record", "/dev/full", "--trace", "t.jsonl"},
+         {},
+         3,
+         "/dev/full: cannot write the input record: No space left on device",
+         30},
+        {"screenshot on a full device",
+         {"--screenshot", "5:/dev/full", "--trace", "t.jsonl"},
+         {},
+         3,
+         "/dev/full: cannot write the screenshot: No space left on device",
+         30},
+        {"screenshot into a missing folder",
+         {"--screenshot", "5:no/shot.png", "--trace", "t.jsonl"},
+         {},
+         3,
+         "no/shot.png: cannot write the screenshot: No such file or directory",
+         30},
+        {"screenshot past the last frame",
+         {"--screenshot", "30:late.png", "--trace", "t.jsonl"},
+         {},
+         2,
+         "--screenshot 30:late.png: frame 30 is never drawn (--frames 30 draws frames 0..29) (see --help)",
+         -1},
+        {"input script that is a folder",
+         {"--input", "folder", "--trace", "t.jsonl"},
+         {},
+         2,
+         "folder: cannot read the input script: it is a folder",
+         -1},
+        {"settings file that is a folder",
+         {"--settings", "folder", "--trace", "t.jsonl"},
+         {},
+         0,
+         "folder: cannot read the settings file: Is a directory; the defaults are used and nothing is saved",
+         30},
+        {"settings file of 100 MB",
+         {"--settings", "big.ini", "--trace", "t.jsonl"},
+         {},
+         0,
+         "big.ini: the settings file is larger than 1 MB: it is read as missing and never rewritten",
+         30},
+        {"window position off every display",
+         {"--settings", "offscreen.ini", "--trace", "t.jsonl"},
+         windowed,
+         0,
+         "",
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(Dir() / "t.jsonl");
+        std::vector<std::string> args = {"--frames", "30"};
+        if (c.env.empty()) {
+            args.push_back("--headless");
+        }
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const GameRun run = RunProgram(WADAMOKU_EXE, args, c.env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err, *c.said == '\0' ? std::string() : "wadamoku: " + std::string(c.said) + "\n");
+        if (c.exitFrame >= 0) {
+            const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+            ASSERT_FALSE(trace.empty());
+            EXPECT_EQ(trace.back(), "{\"frame\":" + std::to_string(c.exitFrame) +
+                                        ",\"event\":\"exit\",\"code\":" + std::to_string(c.exitCode) + "}");
+        } else if (c.exitCode == 2) {
+            EXPECT_FALSE(fs::exists(Dir() / "t.jsonl")) << "nothing starts";
+        }
+    }
+    EXPECT_EQ(fs::file_size(Dir() / "big.ini"), std::uintmax_t{100} << 20) << "never rewritten";
+    EXPECT_EQ(ReadText(Dir() / "offscreen.ini"), offScreen) << "the position stays as stored";
+    EXPECT_TRUE(fs::is_directory(Dir() / "folder"));
+}
+
 TEST_F(ProgramTest, HelpPrintsTheOptions) {
     const GameRun run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0);
