@@ -463,8 +463,10 @@ TEST_P(LogoPixelsTest, ARestingPictureShowsNoGreyBeforeTheBallStrikes) {
     const RestCase& c = GetParam();
     kit->queued = LogoDraws(c.gravityDraws, c.frictionDraw, c.frictionless);
     Logo logo;
+    // The held picture is not read, nor drawn: its updates alone run.
     while (logo.frame <= Logo::ShowFrames) {
-        ASSERT_EQ(Frame(logo), &logo);
+        ASSERT_EQ(logo.Update(), &logo);
+        ++logo.frame;
     }
     int restingUpdates = 0;
     for (;;) {
