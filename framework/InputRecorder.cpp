@@ -1,12 +1,14 @@
 #include "framework/InputRecorder.h"
 
+#include "platform/System.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace Framework {
 
 bool InputRecorder::Open(const std::string& path, std::string& error) {
-    file_.reset(std::fopen(path.c_str(), "w"));
+    file_.reset(Platform::OpenFile(path, "w"));
     if (!file_) {
         error = path + ": cannot write the input record: " + std::strerror(errno);
         return false;

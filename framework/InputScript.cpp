@@ -1,11 +1,13 @@
 #include "framework/InputScript.h"
 
+#include "platform/System.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
-#include <sstream>
 
 namespace Framework {
 
@@ -55,18 +57,24 @@ std::optional<std::int64_t> ParseNumber(std::string_view word, std::int64_t max)
 
 bool InputScript::Load(const std::string& path, std::string& error) {
     entries_.clear();
-    std::ifstream in(path, std::ios::binary);
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closer> in(Platform::OpenFile(path, "rb"));
     if (!in) {
         error = path + ": cannot read the input script";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
+        text.append(chunk, got);
+    }
+    if (std::ferror(in.get()) != 0) {
         error = path + ": cannot read the input script";
         return false;
     }
-    return Parse(text.str(), path, error);
+    return Parse(text, path, error);
 }
 
 bool InputScript::Parse(std::string_view text, const std::string& source, std::string& error) {

@@ -1,6 +1,7 @@
 #include "framework/Trace.h"
 
 #include "framework/Application.h"
+#include "platform/System.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,7 +17,7 @@ std::function<void(const std::string&)> traceSink;
 } // namespace
 
 bool OpenTrace(const std::string& path) {
-    traceFile.reset(std::fopen(path.c_str(), "w"));
+    traceFile.reset(Platform::OpenFile(path, "w"));
     return traceFile != nullptr;
 }
 

@@ -58,6 +58,8 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
     "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
 };
+// Beside the program, when none of the system's is there.
+constexpr const char* kBundledFont = "fonts/VL-Gothic-Regular.ttf";
 constexpr int kFontPixels = 16;
 
 std::int32_t StickBits(int x, int y) {
@@ -288,6 +290,11 @@ void SdlKit::State::OpenFont() {
             if (font) {
                 break;
             }
+        }
+        // A portable game (the Windows zip) carries its font beside the program.
+        if (char* base = font ? nullptr : SDL_GetBasePath()) {
+            font.reset(TTF_OpenFont((std::string(base) + kBundledFont).c_str(), kFontPixels));
+            SDL_free(base);
         }
     }
     if (!font) {
