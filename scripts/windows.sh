@@ -46,7 +46,10 @@ perl -e '
     print $out;
 ' "$NATIVE"/icons/hicolor/{32x32,64x64,256x256}/apps/wadamoku.png >"$OUT/wadamoku.ico"
 
-# The program.
+# The program. A tree configured for other libraries (another key) starts afresh.
+if ! grep -qxF "WADAMOKU_WIN_PREFIX:PATH=$PREFIX" "$OUT/build/CMakeCache.txt" 2>/dev/null; then
+    rm -rf "$OUT/build"
+fi
 cmake -S "$ROOT" -B "$OUT/build" -G Ninja --toolchain "$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_WIN_PREFIX="$PREFIX" -DWADAMOKU_WIN_ICON="$OUT/wadamoku.ico" \
     -DWADAMOKU_TESTS=OFF -DWADAMOKU_WERROR=ON >/dev/null

@@ -26,12 +26,36 @@ while read -r name version dir; do
 done < <("$ROOT/scripts/sources.sh" libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfreetype-dev libbox2d-dev)
 
 compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
-recipe="$(cat "$0" "$TOOLCHAIN" "$ROOT/cmake/pkg-config-static" | sha256sum | cut -c1-12)"
+# The recipe: the build steps below (between the "recipe" lines) and the toolchain file.
+recipe="$(sed -n '/^# ---- recipe/,/^# ---- end of recipe/p' "$0" | cat - "$TOOLCHAIN" | sha256sum | cut -c1-12)"
 key="sdl2-${VER[libsdl2]}_img-${VER[libsdl2-image]}_mix-${VER[libsdl2-mixer]}_ttf-${VER[libsdl2-ttf]}"
 key="${key}_ft-${VER[freetype]}_box2d-${VER[box2d]}_gcc-${compiler}_${recipe}"
 key="${key//[^A-Za-z0-9._-]/_}"
 PREFIX="$CACHE/win64/$key"
+
+# pkg-config files for the SDL2 add-ons, whose CMake builds install none for Windows.
+write_pc() {
+    local name="$1" version="$2" lib="$3" requires="$4"
+    cat >"$PREFIX/lib/pkgconfig/$name.pc" <<PC
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: $name
+Description: $name, built for Windows by scripts/winlibs.sh
+Version: $version
+Requires: $requires
+Libs: -L\${libdir} -l$lib
+Cflags: -I\${includedir}/SDL2
+PC
+}
+write_pcs() {
+    write_pc SDL2_ttf "${VER[libsdl2-ttf]%%+*}" SDL2_ttf "sdl2 freetype2"
+    write_pc SDL2_image "${VER[libsdl2-image]%%+*}" SDL2_image sdl2
+    write_pc SDL2_mixer "${VER[libsdl2-mixer]%%+*}" SDL2_mixer sdl2
+}
+
 if [ -f "$PREFIX/.complete" ] && [ "$(cat "$PREFIX/.complete")" = "$key" ]; then
+    write_pcs
     echo "$PREFIX"
     exit 0
 fi
@@ -42,6 +66,7 @@ mkdir -p "$PREFIX"
 WORK="$(mktemp -d "$CACHE/win64/.build.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
+# ---- recipe
 # One library: configure, build and install with CMake and Ninja.
 build() {
     local name="$1"
@@ -70,6 +95,8 @@ build libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MI
     -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
     -DSDL2MIXER_MP3_MPG123=OFF
 build box2d -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+# ---- end of recipe
+write_pcs
 
 # The libraries' licences, for the zip.
 mkdir -p "$PREFIX/licenses"
