@@ -1,5 +1,7 @@
 #include "resource/DrawRoutines.h"
 
+#include "platform/PortableMath.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -33,8 +35,8 @@ Point Rotate(Point p, double angle) {
     if (angle == 0.0) {
         return p;
     }
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = Platform::Cos(angle);
+    const double s = Platform::Sin(angle);
     return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 

@@ -6,7 +6,8 @@
 #   2. a scripted, seeded headless run through the menus (logo, title, config, stage select) gives
 #      the same trace as the Linux build, event for event;
 #   3. an autoplayed NORMAL run reaches the ending roll and saves its high score in Game.ini beside
-#      wadamoku.exe (the game folder holding non-ASCII letters: .../ゲーム/ワダモク);
+#      wadamoku.exe (the game folder holding non-ASCII letters: .../ゲーム/ワダモク), and its trace,
+#      with the hook's position on every frame of play, equals the Linux build's;
 #   4. with the game folder read-only, the settings go to %APPDATA%\wadamoku\Game.ini;
 #   5. a missing picture ends the game with exit code 1 and one message, on the standard error
 #      when there is one and in wadamoku.log beside the program when there is none;
@@ -122,7 +123,7 @@ unzip_to "$JP"
 JP_DIR="$JP/$NAME"
 RUN_START=$SECONDS
 as_player "$JP_DIR" wine wadamoku.exe --renderer null --seed 20240601 --input ../../../normal.input --autoplay \
-    --trace run.jsonl --frames 8000 >/dev/null 2>&1 || fail "the autoplayed run ended with $?"
+    --trace-hook --trace run.jsonl --frames 8000 >/dev/null 2>&1 || fail "the autoplayed run ended with $?"
 RUN_TIME=$((SECONDS - RUN_START))
 tr -d '\r' <"$JP_DIR/run.jsonl" >"$TMP/windows-run.jsonl"
 grep -q '"event":"settings".*"path":".*/ゲーム/ワダモク/'"$NAME"'/Game.ini"' "$TMP/windows-run.jsonl" ||
@@ -137,20 +138,16 @@ score=$(grep '"event":"save","section":"Game","key":"HighScore"' "$TMP/windows-r
 tr -d '\r' <"$JP_DIR/Game.ini" | grep -qx "HighScore=$score" || fail "Game.ini beside the program lacks HighScore=$score"
 grep '"event":"save"' "$TMP/windows-run.jsonl" | grep -qv '"ok":true' && fail "a save failed"
 echo "windows test: autoplayed run in .../ゲーム/ワダモク: high score $score in Game.ini beside the program ($RUN_TIME s)"
-# The same run on Linux: where the traces part (if they do), for the report.
+# The same run on Linux plays out the same, hook position for hook position (the physics and the
+# fish turn by the same portable sine and cosine on both); only the settings file's path differs.
 mkdir -p "$TMP/linux-run"
 cp "$TMP/normal.input" "$TMP/linux-run/"
-(cd "$TMP/linux-run" && "$LINUX" --renderer null --seed 20240601 --input normal.input --autoplay --trace run.jsonl \
-    --frames 8000 --settings Game.ini >/dev/null 2>&1) || true
-# The settings file's path is the only line meant to differ.
+(cd "$TMP/linux-run" && "$LINUX" --renderer null --seed 20240601 --input normal.input --autoplay --trace-hook \
+    --trace run.jsonl --frames 8000 --settings Game.ini >/dev/null 2>&1) || fail "the Linux autoplayed run failed"
 first_diff="$(diff <(grep -v '"event":"settings"' "$TMP/linux-run/run.jsonl") \
     <(grep -v '"event":"settings"' "$TMP/windows-run.jsonl") | head -3 || true)"
-if [ -n "$first_diff" ]; then
-    echo "windows test: note: the autoplayed run's trace differs from Linux's first at:"
-    echo "$first_diff"
-else
-    echo "windows test: the autoplayed run's trace equals Linux's"
-fi
+[ -z "$first_diff" ] || fail "the autoplayed run's trace differs from Linux's first at: $first_diff"
+echo "windows test: the autoplayed run's trace ($(wc -l <"$TMP/windows-run.jsonl") events) equals Linux's"
 
 # 4. A read-only game folder: the settings go to %APPDATA%\wadamoku.
 unzip_to "$TMP/readonly"
