@@ -11,6 +11,7 @@
 #include "platform/Kit.h"
 #include "platform/NullKit.h"
 #include "platform/SdlKit.h"
+#include "platform/System.h"
 #include "resource/Catalogue.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
@@ -24,7 +25,7 @@
 
 int main(int argc, char** argv) {
     using Framework::CommandLine;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = Platform::ProgramArguments(argc, argv);
     Framework::LaunchOptions options;
     std::string error;
     switch (CommandLine::Parse(args, options, error)) {

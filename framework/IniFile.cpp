@@ -3,11 +3,22 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+#include "platform/System.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace Framework {
 
@@ -112,6 +123,9 @@ int HexDigit(char c) {
 // A settings file reached through a symbolic link is updated where it lives: renaming over the
 // link itself would turn it into a plain file. A dangling link is left as it is (and replaced).
 std::string ResolveLink(const std::string& path) {
+#ifdef _WIN32
+    return path; // MoveFileExW replaces a link itself; Windows games hardly meet one here
+#else
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return path;
@@ -123,6 +137,7 @@ std::string ResolveLink(const std::string& path) {
     std::string result(resolved);
     std::free(resolved);
     return result;
+#endif
 }
 
 // The pid of a temporary file name's tail "<pid>.<n>" as CreateTemp writes it (both decimal,
@@ -161,6 +176,191 @@ std::string DirectoryOf(const std::string& path) {
 } // namespace
 
 // ---- File operations ------------------------------------------------------------------------
+
+#ifdef _WIN32
+
+// Windows: the same steps through the wide file functions, on C runtime descriptors. The temporary
+// file is flushed to the disk with FlushFileBuffers and moved over the target with MoveFileExW
+// (replace, write through), which returns once the move is on the disk.
+
+namespace {
+
+HANDLE OsHandle(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+int ErrnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    default:
+        return EIO;
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(Platform::WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+int IniFile::FileOps::ReadAll(const std::string& path, std::string* out) {
+    out->clear();
+    HANDLE file = ::CreateFileW(Platform::WidePath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return IsFolder(path) ? EINVAL : ErrnoOf(error);
+    }
+    int result = 0;
+    // Pipes, consoles and devices are no settings file.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        result = EINVAL;
+    }
+    char buffer[4096];
+    while (result == 0) {
+        DWORD got = 0;
+        if (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) == 0) {
+            result = ErrnoOf(::GetLastError());
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        out->append(buffer, got);
+    }
+    ::CloseHandle(file);
+    if (result != 0) {
+        out->clear();
+    }
+    return result;
+}
+
+int IniFile::FileOps::CreateTemp(const std::string& target, std::string* tempPath) {
+    if (IsFolder(target)) {
+        errno = EINVAL;
+        return -1;
+    }
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            target + ".tmp." + std::to_string(::GetCurrentProcessId()) + "." + std::to_string(++counter);
+        const int fd = ::_wopen(Platform::WidePath(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            *tempPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+bool IniFile::FileOps::WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const unsigned part = data.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(data.size());
+        const int put = ::_write(fd, data.data(), part);
+        if (put < 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+bool IniFile::FileOps::Sync(int fd) {
+    return ::FlushFileBuffers(OsHandle(fd)) != 0;
+}
+
+bool IniFile::FileOps::Close(int fd) {
+    return ::_close(fd) == 0;
+}
+
+bool IniFile::FileOps::Rename(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(Platform::WidePath(from).c_str(), Platform::WidePath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool IniFile::FileOps::SyncDirectory(const std::string&) {
+    return true; // MOVEFILE_WRITE_THROUGH already waited for the move to reach the disk
+}
+
+void IniFile::FileOps::Remove(const std::string& path) {
+    ::DeleteFileW(Platform::WidePath(path).c_str());
+}
+
+void IniFile::FileOps::RemoveStaleTemps(const std::string& target) {
+    const std::string dir = DirectoryOf(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp.";
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = ::FindFirstFileW(Platform::WidePath(dir + "/" + prefix + "*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::vector<std::string> stale;
+    do {
+        const std::string name = Platform::Utf8Path(found.cFileName);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::optional<long> pid = OurTempPid(std::string_view(name).substr(prefix.size()));
+        if (!pid) {
+            continue;
+        }
+        // A save of another running copy of the game may be using its file right now.
+        bool gone = static_cast<DWORD>(*pid) == ::GetCurrentProcessId();
+        if (!gone) {
+            HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(*pid));
+            if (process == nullptr) {
+                gone = ::GetLastError() == ERROR_INVALID_PARAMETER; // no such process
+            } else {
+                DWORD code = 0;
+                gone = ::GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+                ::CloseHandle(process);
+            }
+        }
+        if (gone) {
+            stale.push_back(name);
+        }
+    } while (::FindNextFileW(listing, &found) != 0);
+    ::FindClose(listing);
+    for (const std::string& name : stale) {
+        ::DeleteFileW(Platform::WidePath(dir + "/" + name).c_str());
+    }
+}
+
+int IniFile::FileOps::OpenInPlace(const std::string& target) {
+    if (IsFolder(target)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // No _O_CREAT and no _O_TRUNC: only an existing file is rewritten.
+    const int fd = ::_wopen(Platform::WidePath(target).c_str(), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::GetFileType(OsHandle(fd)) != FILE_TYPE_DISK) {
+        ::_close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool IniFile::FileOps::Resize(int fd, std::size_t size) {
+    return ::_chsize_s(fd, static_cast<long long>(size)) == 0;
+}
+
+#else
 
 int IniFile::FileOps::ReadAll(const std::string& path, std::string* out) {
     out->clear();
@@ -337,6 +537,8 @@ bool IniFile::FileOps::Resize(int fd, std::size_t size) {
     }
     return true;
 }
+
+#endif
 
 IniFile::FileOps& IniFile::FileOps::Default() {
     static FileOps ops;

@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/Replay.h"
+#include "platform/System.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +10,7 @@
 namespace Framework {
 
 bool InputRecorder::Open(const std::string& path, std::string& error) {
-    file_.reset(std::fopen(path.c_str(), "w"));
+    file_.reset(Platform::OpenFile(path, "w"));
     if (!file_) {
         error = path + ": cannot write the input record: " + std::strerror(errno);
         return false;

@@ -1,13 +1,15 @@
 #include "framework/InputScript.h"
 
+#include "platform/System.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -58,9 +60,15 @@ std::optional<std::int64_t> ParseNumber(std::string_view word, std::int64_t max)
 // The script is a regular file or a FIFO (fed by another program); a folder, a device or a
 // socket is refused with a one-line message, as is a path that cannot be looked at.
 bool IsScriptFile(const std::string& path, std::string& error) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    const bool found = ::_wstat64(Platform::WidePath(path).c_str(), &st) == 0;
+#else
     struct stat st {};
+    const bool found = ::stat(path.c_str(), &st) == 0;
+#endif
     const char* why = nullptr;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (!found) {
         why = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
         why = "it is a folder";
@@ -82,18 +90,24 @@ bool InputScript::Load(const std::string& path, std::string& error) {
         return false;
     }
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closer> in(Platform::OpenFile(path, "rb"));
     if (!in) {
         error = path + ": cannot read the input script: " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
+        text.append(chunk, got);
+    }
+    if (std::ferror(in.get()) != 0) {
         error = path + ": cannot read the input script";
         return false;
     }
-    return Parse(text.str(), path, error);
+    return Parse(text, path, error);
 }
 
 bool InputScript::Parse(std::string_view text, const std::string& source, std::string& error) {

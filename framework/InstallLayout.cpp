@@ -2,18 +2,29 @@
 
 #include <climits>
 #include <filesystem>
+
+#ifdef _WIN32
+#include "platform/System.h"
+
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace Framework {
 
 std::string ProgramDirectory() {
+#ifdef _WIN32
+    const std::string path = Platform::ProgramFile();
+#else
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) {
         return {};
     }
     const std::string path(buffer, static_cast<std::size_t>(length));
+#endif
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) {
         return {};
@@ -25,7 +36,12 @@ std::string InstalledDataDirectory(const std::string& programDir) {
     if (programDir.empty()) {
         return {};
     }
-    std::string normal = (std::filesystem::path(programDir) / InstalledDataFolder).lexically_normal().string();
+    // The path's bytes are UTF-8 on every system (Windows would read a plain string in its ANSI
+    // code page).
+    const std::u8string bytes(programDir.begin(), programDir.end());
+    const std::u8string joined =
+        (std::filesystem::path(bytes) / InstalledDataFolder).lexically_normal().generic_u8string();
+    std::string normal(joined.begin(), joined.end());
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }
@@ -33,8 +49,13 @@ std::string InstalledDataDirectory(const std::string& programDir) {
 }
 
 bool IsDirectory(const std::string& path) {
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(Platform::WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
 }
 
 } // namespace Framework

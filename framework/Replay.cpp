@@ -3,12 +3,14 @@
 #include "framework/Application.h"
 #include "framework/Settings.h"
 #include "framework/Trace.h"
+#include "platform/System.h"
 
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #ifndef WADAMOKU_VERSION
@@ -207,16 +209,22 @@ std::string FormatReplayEnd(std::int32_t frames) {
 // ---- Reading --------------------------------------------------------------------------------
 
 bool Replay::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closer> in(Platform::OpenFile(path, "rb"));
+    std::string text;
     if (in) {
-        text << in.rdbuf();
+        char chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
+            text.append(chunk, got);
+        }
     }
-    if (!in || in.bad()) {
+    if (!in || std::ferror(in.get()) != 0) {
         error = path + ": cannot read the replay";
         return false;
     }
-    return Parse(text.str(), path, error);
+    return Parse(text, path, error);
 }
 
 bool Replay::Parse(std::string_view text, const std::string& source, std::string& error) {

@@ -1,6 +1,7 @@
 #include "framework/Trace.h"
 
 #include "framework/Application.h"
+#include "platform/System.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +30,7 @@ void WriteTraceLine(const std::string& line) {
 } // namespace
 
 bool OpenTrace(const std::string& path) {
-    traceFile.reset(std::fopen(path.c_str(), "w"));
+    traceFile.reset(Platform::OpenFile(path, "w"));
     tracePath = path;
     return traceFile != nullptr;
 }

@@ -7,6 +7,7 @@
 #include "game/FishingRod.h"
 #include "game/PlayField.h"
 #include "platform/Kit.h"
+#include "platform/PortableMath.h"
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 
@@ -72,11 +73,11 @@ std::int32_t FishObj::Init() {
 }
 
 std::int32_t FishObj::WaterPointX(double at) const {
-    return Trunc(WholePixels(x) * std::cos(at));
+    return Trunc(WholePixels(x) * Platform::Cos(at));
 }
 
 std::int32_t FishObj::WaterPointY(double at) const {
-    return PondCentreY + Trunc(0.25 * WholePixels(x) * std::sin(at));
+    return PondCentreY + Trunc(0.25 * WholePixels(x) * Platform::Sin(at));
 }
 
 std::optional<PixelBox> FishObj::HookableBox(double at) const {
@@ -162,7 +163,7 @@ std::int32_t FishObj::Update() {
         } else {
             heading += turnRate * 0.25;
         }
-        depthKey = Trunc(std::sin(heading) * WholePixels(x));
+        depthKey = Trunc(Platform::Sin(heading) * WholePixels(x));
     }
 
     effects->UpdateAll();

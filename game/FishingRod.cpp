@@ -4,6 +4,7 @@
 #include "framework/Trace.h"
 #include "game/PlayField.h"
 #include "platform/Kit.h"
+#include "platform/PortableMath.h"
 #include "resource/Catalogue.h"
 
 #include <cmath>
@@ -63,8 +64,8 @@ std::int32_t FishingRod::Init() {
     const std::int32_t length = WholePixels(lineLength);
     b2BodyDef hookDef;
     hookDef.type = b2_dynamicBody;
-    hookDef.position.Set(PixelsToMetres(tipX + Trunc(std::cos(FirstLineAngle) * length)),
-                         PixelsToMetres(tipY + Trunc(std::sin(FirstLineAngle) * length)));
+    hookDef.position.Set(PixelsToMetres(tipX + Trunc(Platform::Cos(FirstLineAngle) * length)),
+                         PixelsToMetres(tipY + Trunc(Platform::Sin(FirstLineAngle) * length)));
     hookBody = world->CreateBody(&hookDef);
     b2CircleShape hookShape;
     hookShape.m_radius = static_cast<float>(hitWidth / 10.0 * 0.5); // 1.2 m
@@ -111,10 +112,10 @@ void FishingRod::SetLineLength(std::int32_t& length) {
         const b2Vec2 tip = tipBody->GetPosition();
         const b2Vec2 hook = hookBody->GetPosition();
         const float angle = hookBody->GetAngle();
-        const double direction = std::atan2(hook.y - tip.y, hook.x - tip.x);
+        const double direction = Platform::Atan2(hook.y - tip.y, hook.x - tip.x);
         const float metres = PixelsToMetres(WholePixels(length));
-        const b2Vec2 placed(static_cast<float>(tip.x + std::cos(direction) * metres),
-                            static_cast<float>(tip.y + std::sin(direction) * metres));
+        const b2Vec2 placed(static_cast<float>(tip.x + Platform::Cos(direction) * metres),
+                            static_cast<float>(tip.y + Platform::Sin(direction) * metres));
         // The line is built with the hook unrotated, so that its anchor is straight above the
         // centre in the hook's own frame; then the hook gets its angle back. Velocities stay.
         if (line != nullptr) {
@@ -165,7 +166,7 @@ std::int32_t FishingRod::Draw() {
         const std::int32_t tx = ScreenXOfMetres(tip.x);
         const std::int32_t ty = ScreenYOfMetres(tip.y);
         kit.DrawCircle(tx, ty, 5, white, false);
-        kit.DrawLine(tx, ty, tx + Trunc(5.0 * -std::sin(b)), ty + Trunc(5.0 * std::cos(b)), white, 1);
+        kit.DrawLine(tx, ty, tx + Trunc(5.0 * -Platform::Sin(b)), ty + Trunc(5.0 * Platform::Cos(b)), white, 1);
     }
     if (line == nullptr) {
         return 0;
@@ -197,7 +198,7 @@ std::int32_t FishingRod::Draw() {
         const std::int32_t radius = hitWidth / 2;
         const Platform::Color colour = touchFrames != 0 ? red : white;
         kit.DrawCircle(cx, cy, radius, colour, false);
-        kit.DrawLine(cx, cy, cx + Trunc(radius * -std::sin(h)), cy + Trunc(radius * std::cos(h)), colour, 1);
+        kit.DrawLine(cx, cy, cx + Trunc(radius * -Platform::Sin(h)), cy + Trunc(radius * Platform::Cos(h)), colour, 1);
     }
     return 0;
 }

@@ -1,11 +1,58 @@
 #include "platform/FileBytes.h"
 
+#ifdef _WIN32
+#include "platform/System.h"
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace Platform {
+
+#ifdef _WIN32
+
+// Windows: the file by its wide path; only a file on disk (no pipe, console or device) is read.
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    LARGE_INTEGER size{};
+    bool ok = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 &&
+              static_cast<unsigned long long>(size.QuadPart) <= maxBytes;
+    if (ok) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        unsigned char chunk[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) == 0) {
+                ok = false;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            if (bytes.size() + got > maxBytes) {
+                ok = false;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
+    ::CloseHandle(file);
+    if (!ok) {
+        bytes.clear();
+    }
+    return ok;
+}
+
+#else
 
 namespace {
 
@@ -62,5 +109,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::vector<
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
 }
+
+#endif
 
 } // namespace Platform

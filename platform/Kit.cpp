@@ -1,5 +1,7 @@
 #include "platform/Kit.h"
 
+#include "platform/System.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +43,7 @@ void ReportError(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::fprintf(stderr, "wadamoku: %s\n", buffer);
+    WriteErrorLine(buffer);
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include "platform/SdlKit.h"
 
 #include "platform/SdlKitState.h"
+#include "platform/System.h"
 
 #include <SDL_image.h>
 
@@ -63,6 +64,8 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
     "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
 };
+// Beside the program, when none of the system's is there.
+constexpr const char* kBundledFont = "fonts/VL-Gothic-Regular.ttf";
 constexpr int kFontPixels = 16;
 
 std::int32_t StickBits(int x, int y) {
@@ -318,6 +321,11 @@ void SdlKit::State::OpenFont() {
             if (font) {
                 break;
             }
+        }
+        // A portable game (the Windows zip) carries its font beside the program.
+        if (char* base = font ? nullptr : SDL_GetBasePath()) {
+            font.reset(TTF_OpenFont((std::string(base) + kBundledFont).c_str(), kFontPixels));
+            SDL_free(base);
         }
     }
     if (!font) {
@@ -816,7 +824,7 @@ namespace {
 // with errno set to the cause.
 int WritePng(SDL_Surface& picture, const std::string& path) {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenFile(path, "wb");
     if (file == nullptr) {
         return -1;
     }

@@ -7,6 +7,7 @@
 // 0, stay invisible even in blend none; every other pixel of a picture is opaque.
 #include "platform/SdlKit.h"
 
+#include "platform/PortableMath.h"
 #include "platform/SdlKitState.h"
 
 #include <algorithm>
@@ -899,8 +900,7 @@ void SdlKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool 
         v.push_back(Vertex(cx, cy, c));
         for (int i = 0; i < n; ++i) {
             const double t = 2.0 * std::numbers::pi * i / n;
-            v.push_back(
-                Vertex(cx + rx * static_cast<float>(std::cos(t)), cy + ry * static_cast<float>(std::sin(t)), c));
+            v.push_back(Vertex(cx + rx * static_cast<float>(Cos(t)), cy + ry * static_cast<float>(Sin(t)), c));
             order.insert(order.end(), {0, 1 + i, 1 + (i + 1) % n});
         }
         s.FillTriangles(v, order, color);
@@ -909,8 +909,8 @@ void SdlKit::DrawOval(int x, int y, int radiusX, int radiusY, Color color, bool 
         p.reserve(static_cast<std::size_t>(n) + 1);
         for (int i = 0; i <= n; ++i) {
             const double t = 2.0 * std::numbers::pi * i / n;
-            p.push_back(SDL_Point{x + static_cast<int>(std::lround(radiusX * std::cos(t))),
-                                  y + static_cast<int>(std::lround(radiusY * std::sin(t)))});
+            p.push_back(SDL_Point{x + static_cast<int>(std::lround(radiusX * Cos(t))),
+                                  y + static_cast<int>(std::lround(radiusY * Sin(t)))});
         }
         s.PrepareShapeColor(color);
         SDL_RenderDrawLines(s.renderer.get(), p.data(), static_cast<int>(p.size()));

@@ -1,5 +1,6 @@
 #include "resource/DrawRoutines.h"
 
+#include "platform/PortableMath.h"
 #include "resource/Trunc.h"
 
 #include <cmath>
@@ -20,8 +21,8 @@ Point Rotate(Point p, double angle) {
     if (angle == 0.0) {
         return p;
     }
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = Platform::Cos(angle);
+    const double s = Platform::Sin(angle);
     return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 

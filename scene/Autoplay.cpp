@@ -6,6 +6,7 @@
 #include "game/PlayField.h"
 #include "game/Player.h"
 #include "platform/Kit.h"
+#include "platform/PortableMath.h"
 #include "scene/DrivenScreen.h"
 #include "scene/GamePlay.h"
 
@@ -279,7 +280,7 @@ std::int32_t Autoplay::DecideRunning(const GamePlay& play) {
     // The line: the hook's distance from the tip against the depth wanted; the swing does not
     // change that distance, so the length is not chased up and down with it.
     if (!rod.hooked) {
-        const double reach = std::hypot(hookX - tipX, hookY - tipY);
+        const double reach = Platform::Hypot(hookX - tipX, hookY - tipY);
         const double wanted = aimY - tipY;
         if (reach < wanted - LineSlack && rod.lineLength < Game::FishingRod::LongestLine) {
             bits |= Platform::BitDown;

@@ -12,6 +12,10 @@ PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
 case "${1:-}" in
 --test) PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
 --package) PACKAGES+=("${PACKAGE_TOOLS[@]}") ;;
+# The Windows zip (scripts/windows.sh): the MinGW-w64 cross compiler (POSIX threads), the tools
+# the libraries' own builds use, and Wine with Xvfb to run its checks (tests/windows/run.sh).
+--windows) PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools dpkg-dev zip unzip wine wine64 xvfb xauth imagemagick) ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

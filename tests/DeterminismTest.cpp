@@ -86,7 +86,7 @@ std::uint64_t RunSession(ScriptedKit& kit, std::uint64_t seed, int updates) {
 // the rod down to the last bit: any change to their arithmetic, their order of random draws or
 // the physics set-up changes it. When a change is deliberate, run this test, check that the
 // behaviour is still right, and copy the new value from the failure message into this constant.
-constexpr std::uint64_t ExpectedSessionHash = 0x621d7b54e626b5edULL;
+constexpr std::uint64_t ExpectedSessionHash = 0x32a7211eeae0ebd6ULL;
 
 TEST_F(GameFixture, TheSameSeedReplaysTheSameSession) {
     const std::uint64_t first = RunSession(kit, 20240611, 10000);

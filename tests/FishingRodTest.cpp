@@ -1,5 +1,6 @@
 #include "game/FishingRod.h"
 #include "game/PlayField.h"
+#include "platform/PortableMath.h"
 
 #include "GameFixture.h"
 
@@ -426,8 +427,8 @@ TEST_F(FishingRodTest, DebugSpokesPointDownTheirBodiesTurnedAxes) {
         const b2Vec2 centre = rod->hookBody->GetPosition();
         const int cx = Game::ScreenXOfMetres(centre.x);
         const int cy = Game::ScreenYOfMetres(centre.y);
-        const int dx = static_cast<int>(12.0 * -std::sin(angle));
-        const int dy = static_cast<int>(12.0 * std::cos(angle));
+        const int dx = static_cast<int>(12.0 * -Platform::Sin(angle));
+        const int dy = static_cast<int>(12.0 * Platform::Cos(angle));
         EXPECT_EQ(lines[2].ints, (std::vector<long long>{cx, cy, cx + dx, cy + dy, white, 1})) << angle;
     }
 }

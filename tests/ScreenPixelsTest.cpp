@@ -163,9 +163,10 @@ const std::vector<Session>& Sessions() {
              {"loading", 10, 0x283c0d982d8dac19},
              {"logo still", 150, 0x2b0158947ef6b6ed},
              // Re-recorded when the tiles became free again from the release on (a pile under a
-             // sideways pull slides before the ball comes) and began to be drawn to the nearest pixel.
-             {"logo collapse", 420, 0xc3d2caf632e203ba},
-             {"logo fading", 700, 0x9a8397e591c6a210},
+             // sideways pull slides before the ball comes) and began to be drawn to the nearest pixel,
+             // and again when the physics turned its bodies with the portable sine and cosine.
+             {"logo collapse", 420, 0xdfc913090db021c4},
+             {"logo fading", 700, 0x62805ffdd622e6d6},
              {"title fading in", 800, 0xba887045ad2a7c51},
              {"title", 860, 0x6502faacffc403c9},
              {"title sliding", 880, 0x3a1cf5831607abfc},
@@ -197,8 +198,8 @@ const std::vector<Session>& Sessions() {
          "",
          {
              {"title card", 200, 0x79eb5bf3cc2327b7},
-             {"busy pond", 900, 0xa35b7190369a2a4b},
-             {"busy pond later", 1600, 0x25a7527876d4829c},
+             {"busy pond", 900, 0xf164d639bc217f28},
+             {"busy pond later", 1600, 0x46973fe47b8fa996},
          }},
         {"time up",
          {"--level", "1:0"},
@@ -219,11 +220,11 @@ const std::vector<Session>& Sessions() {
          {
              // Re-recorded when the run's record began to be saved as the last level ends: its tally
              // shows the new HIGH SCORE.
-             {"tally of the last level", 2400, 0xe270e516e59073cd},
+             {"tally of the last level", 2400, 0x0ef1f9c9e862c346},
              {"cast", 2650, 0xc5c59a98e3cf5315},
-             {"cast faster", 2760, 0x1e06a543566667f6},
+             {"cast faster", 2760, 0x740365772cb873bb},
              {"staff", 2900, 0x107607b08bb51a41},
-             {"closing block", 3050, 0x5bdd8785d65d55f0},
+             {"closing block", 3050, 0xca1f61adabc00e32},
              {"results", 3300, 0xca1f61adabc00e32},
          }},
     };
