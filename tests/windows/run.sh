@@ -139,13 +139,16 @@ tr -d '\r' <"$JP_DIR/Game.ini" | grep -qx "HighScore=$score" || fail "Game.ini b
 grep '"event":"save"' "$TMP/windows-run.jsonl" | grep -qv '"ok":true' && fail "a save failed"
 echo "windows test: autoplayed run in .../ゲーム/ワダモク: high score $score in Game.ini beside the program ($RUN_TIME s)"
 # The same run on Linux plays out the same, hook position for hook position (the physics and the
-# fish turn by the same portable sine and cosine on both); only the settings file's path differs.
+# fish turn by the same portable sine and cosine on both); only the folders differ.
 mkdir -p "$TMP/linux-run"
 cp "$TMP/normal.input" "$TMP/linux-run/"
 (cd "$TMP/linux-run" && "$LINUX" --renderer null --seed 20240601 --input normal.input --autoplay --trace-hook \
     --trace run.jsonl --frames 8000 --settings Game.ini >/dev/null 2>&1) || fail "the Linux autoplayed run failed"
-first_diff="$(diff <(grep -v '"event":"settings"' "$TMP/linux-run/run.jsonl") \
-    <(grep -v '"event":"settings"' "$TMP/windows-run.jsonl") | head -3 || true)"
+# The settings file's and the best run's paths name each system's own folder.
+same_folders() {
+    grep -v '"event":"settings"' "$1" | sed 's|"path":"[^"]*/best\.replay"|"path":"best.replay"|'
+}
+first_diff="$(diff <(same_folders "$TMP/linux-run/run.jsonl") <(same_folders "$TMP/windows-run.jsonl") | head -4 || true)"
 [ -z "$first_diff" ] || fail "the autoplayed run's trace differs from Linux's first at: $first_diff"
 echo "windows test: the autoplayed run's trace ($(wc -l <"$TMP/windows-run.jsonl") events) equals Linux's"
 
