@@ -15,6 +15,10 @@
 #include "scene/LoadResource.h"
 #include "scene/MenuLoop.h"
 
+#ifdef __EMSCRIPTEN__
+#include "web/WebPage.h"
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -73,8 +77,17 @@ int main(int argc, char** argv) {
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
+    const auto end = [](int code) {
+        Framework::TraceEvent("exit").Int("code", code);
+        Framework::CloseTrace();
+    };
+#ifdef __EMSCRIPTEN__
+    // The page runs the loop after this returns.
+    Web::RunInPage(app, end);
+    return 0;
+#else
     const int code = app.Run();
-    Framework::TraceEvent("exit").Int("code", code);
-    Framework::CloseTrace();
+    end(code);
     return code;
+#endif
 }

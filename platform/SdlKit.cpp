@@ -226,10 +226,16 @@ bool SdlKit::State::OpenWindow() {
     const int display = adapter < displays ? adapter : 0;
     const int x = positionSet ? positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
     const int y = positionSet ? positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
+#ifdef __EMSCRIPTEN__
+    // In a web page the window is the page's canvas, of the picture's own size: the page scales
+    // it and takes it to full screen itself.
+    const Uint32 windowFlags = 0;
+#else
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
     if (!windowed) {
         windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
     }
+#endif
     window.reset(SDL_CreateWindow(caption.c_str(), x, y, w, h, windowFlags));
     if (!window) {
         Log("window: %s", SDL_GetError());
@@ -527,6 +533,9 @@ void SdlKit::State::PresentToWindow() {
 }
 
 void SdlKit::State::WaitForRefresh() {
+#ifdef __EMSCRIPTEN__
+    return; // the page's display callback is the refresh; a wait would only block the browser
+#endif
     if (!waitVSync) {
         return;
     }
@@ -607,6 +616,9 @@ void SdlKit::State::HandleWindowEvent(const SDL_Event& event) {
     }
     if (event.type == SDL_KEYDOWN) {
         const SDL_Scancode key = event.key.keysym.scancode;
+#ifdef __EMSCRIPTEN__
+        return; // the page switches to full screen itself (the browser allows it only there)
+#endif
         if (event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
             (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) {
             ++fullScreenToggles;
