@@ -13,13 +13,14 @@ target_link_options(
     -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1
+    # Debian's emcc cannot run its HTML minifier; the page is small as it is.
+    -sMINIFY_HTML=0
     -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['FS']"
-    --shell-file
-    ${CMAKE_SOURCE_DIR}/web/shell.html
-    --preload-file
-    ${WADAMOKU_RESOURCE_DIR}@/Resource
+    # What SDL's Emscripten audio calls from its JavaScript (as Emscripten's own SDL2 port adds).
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json
+    "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
+    "SHELL:--preload-file ${WADAMOKU_RESOURCE_DIR}@/Resource"
     # Where the kit looks for its text font first.
-    --preload-file
-    ${WADAMOKU_FONT}@/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf)
+    "SHELL:--preload-file ${WADAMOKU_FONT}@/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf")
 set_property(TARGET wadamoku APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)

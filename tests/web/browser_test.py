@@ -180,6 +180,7 @@ def comparable(trace):
 class Checks:
     def __init__(self, args):
         self.args = args
+        args.game = os.path.abspath(args.game)
         self.failures = 0
         self.server, self.url = serve(args.web)
         self.profile = tempfile.mkdtemp(prefix="wadamoku-chromium-")
