@@ -13,8 +13,6 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CACHE="${WADAMOKU_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wadamoku}"
 # Debian's node packages (acorn, for emcc's JavaScript optimiser) live here.
-# Debian's python3 runs Emscripten (not one earlier on PATH, which would only add to each call).
-export PATH="/usr/bin:$PATH"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 declare -A SRC VER
