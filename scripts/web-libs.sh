@@ -24,7 +24,7 @@ done < <("$ROOT/scripts/sources.sh" libsdl2-dev libsdl2-image-dev libsdl2-mixer-
 
 OPT=(-O2)
 key_text="${VER[libsdl2]} ${VER[libsdl2-image]} ${VER[libsdl2-mixer]} ${VER[libsdl2-ttf]} ${VER[freetype]} ${VER[box2d]}"
-key="sdl${VER[libsdl2]%%+*}-$(printf '%s\n%s' "$key_text" "$(sha256sum "$0")" | sha256sum | cut -c1-12)"
+key="sdl${VER[libsdl2]%%+*}-$(printf '%s\n%s' "$key_text" "$(sha256sum <"$0")" | sha256sum | cut -c1-12)"
 PREFIX="$CACHE/wasm/$key"
 if [ -f "$PREFIX/stamp" ]; then
     echo "$PREFIX"

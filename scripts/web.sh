@@ -23,7 +23,8 @@ if [ ! -f build/release/build.ninja ]; then
 fi
 cmake --build build/release --target assets
 
-if [ ! -f build/web-build/build.ninja ]; then
+# Configured anew when the libraries' folder has changed (a new cache key).
+if ! grep -qx "WADAMOKU_WEB_LIBS:[A-Z]*=$LIBS" build/web-build/CMakeCache.txt 2>/dev/null; then
     emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_TESTS=OFF \
         -DWADAMOKU_WERROR=ON -DWADAMOKU_WEB_LIBS="$LIBS" -DWADAMOKU_RESOURCE_DIR="$ROOT/build/release/Resource" \
         -DWADAMOKU_FONT="$FONT" >/dev/null
