@@ -13,7 +13,7 @@ case "${1:-}" in
 --test) PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
 --package) PACKAGES+=("${PACKAGE_TOOLS[@]}") ;;
 # The web page (scripts/web.sh) and its browser tests (tests/web/run.sh).
---web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium) ;;
+--web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium python3-fonttools) ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

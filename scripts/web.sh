@@ -21,13 +21,58 @@ LIBS="$(scripts/web-libs.sh)"
 if [ ! -f build/release/build.ninja ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_TESTS=OFF >/dev/null
 fi
-cmake --build build/release --target assets
+cmake --build build/release --target assets assetgen
+# The page's copy, with the music encoded smaller (LAME's VBR quality 6 in place of 4: 0.8 MB less
+# to download). Made anew, and the page linked anew, whenever the Linux build's pictures and
+# sounds are newer.
+RES=build/web-build/Resource
+if [ ! -f "$RES.stamp" ] || [ -n "$(find build/release/Resource build/release/tools/assetgen/assetgen -newer "$RES.stamp" -print -quit)" ]; then
+    rm -rf "$RES" build/web-build/index.html
+    mkdir -p build/web-build
+    cp -a build/release/Resource "$RES"
+    build/release/tools/assetgen/assetgen "$RES" --sounds-only --mp3-quality 6
+    touch "$RES.stamp"
+fi
 
-# Configured anew when the libraries' folder has changed (a new cache key).
-if ! grep -qx "WADAMOKU_WEB_LIBS:[A-Z]*=$LIBS" build/web-build/CMakeCache.txt 2>/dev/null; then
+# The text font, cut down to the characters the game can draw (scripts/font-chars.py): VL Gothic
+# whole is 2.5 MB gzipped, the page's largest file. Hinting and every table FreeType reads are
+# kept, so the text's pixels are those of the Linux build.
+mkdir -p build/web-build
+SUBSET=build/web-build/VL-Gothic-Regular-subset.ttf
+scripts/font-chars.py >build/web-build/font-chars.new
+if cmp -s build/web-build/font-chars.new build/web-build/font-chars.txt; then
+    rm build/web-build/font-chars.new
+else
+    mv build/web-build/font-chars.new build/web-build/font-chars.txt
+fi
+if [ ! -f "$SUBSET" ] || [ "$SUBSET" -ot build/web-build/font-chars.txt ] || [ "$SUBSET" -ot "$FONT" ]; then
+    /usr/bin/python3 -m fontTools.subset "$FONT" --text-file=build/web-build/font-chars.txt --output-file="$SUBSET.part" \
+        --layout-features='*' --name-IDs='*' --name-languages='*' --notdef-outline --hinting --legacy-kern \
+        --drop-tables=
+    # Every character asked for that the whole font has must be in the subset.
+    /usr/bin/python3 - "$FONT" "$SUBSET.part" build/web-build/font-chars.txt <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+whole, subset = (TTFont(p).getBestCmap() for p in sys.argv[1:3])
+chars = open(sys.argv[3], encoding="utf-8").read().rstrip("\n")
+absent = [c for c in chars if ord(c) not in whole]
+if absent:
+    print("web.sh: not in the font at all (drawn as boxes on Linux too):", "".join(absent), file=sys.stderr)
+lost = [c for c in chars if ord(c) in whole and ord(c) not in subset]
+if lost:
+    sys.exit("web.sh: font subset lacks " + "".join(lost))
+PY
+    mv "$SUBSET.part" "$SUBSET"
+fi
+
+# Configured anew when the libraries' folder (a new cache key), the font or the pictures' folder
+# has changed.
+if ! grep -qx "WADAMOKU_WEB_LIBS:[A-Z]*=$LIBS" build/web-build/CMakeCache.txt 2>/dev/null ||
+    ! grep -qx "WADAMOKU_FONT:[A-Z]*=$ROOT/$SUBSET" build/web-build/CMakeCache.txt ||
+    ! grep -qx "WADAMOKU_RESOURCE_DIR:[A-Z]*=$ROOT/$RES" build/web-build/CMakeCache.txt; then
     emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_TESTS=OFF \
-        -DWADAMOKU_WERROR=ON -DWADAMOKU_WEB_LIBS="$LIBS" -DWADAMOKU_RESOURCE_DIR="$ROOT/build/release/Resource" \
-        -DWADAMOKU_FONT="$FONT" >/dev/null
+        -DWADAMOKU_WERROR=ON -DWADAMOKU_WEB_LIBS="$LIBS" -DWADAMOKU_RESOURCE_DIR="$ROOT/$RES" \
+        -DWADAMOKU_FONT="$ROOT/$SUBSET" >/dev/null
 fi
 cmake --build build/web-build --target wadamoku
 
