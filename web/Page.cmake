@@ -25,4 +25,5 @@ target_link_options(
     "SHELL:--preload-file ${WADAMOKU_FONT}@/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf")
 set_property(TARGET wadamoku APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html ${WADAMOKU_FONT})
 # The kit's pixel loops are written with 16-byte vectors: WebAssembly's SIMD runs them as such.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/SdlKitDraw.cpp APPEND PROPERTY COMPILE_OPTIONS -msimd128)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/SdlKitDraw.cpp ${CMAKE_SOURCE_DIR}/platform/SdlKit.cpp APPEND
+             PROPERTY COMPILE_OPTIONS -msimd128)

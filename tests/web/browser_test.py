@@ -334,8 +334,8 @@ class Checks:
             self.open(query + "&bench=1", fresh_storage=True)
             s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
             b = s["bench"][scene]
-            rows.append("%-16s %6d frames %8.3f ms/frame (max %.1f)" % (name, b["frames"], b["ms"] / b["frames"],
-                                                                         b["max"]))
+            rows.append("%-16s %6d frames %8.3f ms/frame (max %.1f), of which present %.3f" %
+                        (name, b["frames"], b["ms"] / b["frames"], b["max"], b["presentMs"] / b["frames"]))
         print("\n".join(["browser benchmark:"] + rows), flush=True)
 
     def close(self):
