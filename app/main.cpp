@@ -17,6 +17,10 @@
 #include "scene/LoadResource.h"
 #include "scene/MenuLoop.h"
 
+#ifdef __EMSCRIPTEN__
+#include "web/WebPage.h"
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,9 +79,18 @@ int main(int argc, char** argv) {
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
+    const auto end = [&automation](int code) {
+        automation.Finish();
+        Framework::TraceEvent("exit").Int("code", code);
+        Framework::CloseTrace(); // a write it finds lost makes the code WriteFailedExitCode
+    };
+#ifdef __EMSCRIPTEN__
+    // The page runs the loop after this returns.
+    Web::RunInPage(app, end);
+    return 0;
+#else
     const int code = app.Run();
-    automation.Finish();
-    Framework::TraceEvent("exit").Int("code", code);
-    Framework::CloseTrace(); // a write it finds lost makes the code WriteFailedExitCode
+    end(code);
     return code == 0 ? app.exitCode : code;
+#endif
 }

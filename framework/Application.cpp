@@ -255,6 +255,11 @@ bool Application::MainLoopPass() {
     if (!IsFrameDue()) {
         return true;
     }
+    return Step();
+}
+
+bool Application::Step() {
+    Platform::Kit& kit = Platform::GetKit();
     // Handled here rather than when pumped, so that its save event carries this frame's number.
     ToggleFullScreenOnRequest(kit);
     kit.ClearScreen();
@@ -291,7 +296,7 @@ bool Application::MainLoopPass() {
     return true;
 }
 
-int Application::Run() {
+int Application::Start() {
     Platform::Kit& kit = Platform::GetKit();
     if (PreInitLibrary() != 0) {
         kit.ShowMessageBox(PreInitFailedText, InitErrorCaption);
@@ -301,13 +306,24 @@ int Application::Run() {
         kit.ShowMessageBox(InitFailedText, InitErrorCaption);
         return -1;
     }
+    return 0;
+}
+
+int Application::Finish() {
+    Platform::GetKit().Shutdown();
+    return exitCode;
+}
+
+int Application::Run() {
+    if (Start() != 0) {
+        return -1;
+    }
     while (running && !FrameLimitReached()) {
         if (!MainLoopPass()) {
             break;
         }
     }
-    kit.Shutdown();
-    return exitCode;
+    return Finish();
 }
 
 } // namespace Framework

@@ -92,9 +92,17 @@ public:
     bool IsFrameDue();
     // One pass of the main loop. False when the loop has to end.
     bool MainLoopPass();
+    // One frame once it is due, the step every main loop shares (the desktop's passes and the
+    // browser's display callbacks): update and draw the scene, present, pump messages. False when
+    // the loop has to end.
+    bool Step();
     // Entry steps after Instance: PreInitLibrary, InitLibrary, the loop, shut down. Exit code:
     // -1 after a start-up failure (with its message box), else exitCode.
     int Run();
+    // Run's first and last steps, for loops driven from outside (the browser's): PreInitLibrary
+    // and InitLibrary (0, or -1 after a failure, with its message box); shut down (exitCode).
+    int Start();
+    int Finish();
     // True once options.frames is set and frameCount has reached it.
     bool FrameLimitReached() const;
     // True when the game may halt while its window is inactive: not headless, no input script,
@@ -102,6 +110,10 @@ public:
     bool MayHalt() const;
     // True while the game stands still because its window is inactive.
     bool Halted() const { return halted_; }
+    // Halts the game while the window is inactive and resumes it when the window comes back:
+    // sound paused and resumed, pacing restarted so that no frames are made up. True while
+    // halted (the pass then only waits and pumps messages).
+    bool HaltWhileInactive(Platform::Kit& kit);
 
     bool maniacUnlocked = false;
     bool saintUnlocked = false;
@@ -167,10 +179,6 @@ private:
     void DrawDebugOverlay();
     // Saves the --screenshot files due after this pass's frame is drawn.
     void TakeScreenshots();
-    // Halts the game while the window is inactive and resumes it when the window comes back:
-    // sound paused and resumed, pacing restarted so that no frames are made up. True while
-    // halted (the pass then only waits and pumps messages).
-    bool HaltWhileInactive(Platform::Kit& kit);
     // Alt+Enter: switches between the window and full screen and stores the choice in FullScreen.
     void ToggleFullScreenOnRequest(Platform::Kit& kit);
 

@@ -227,6 +227,10 @@ struct SdlKit::State {
     // Shows the back buffer in the window (each frame, and again after an expose while the game
     // is halted), scaled to the window with its aspect kept. Nothing headless.
     void PresentToWindow();
+#ifdef __EMSCRIPTEN__
+    // The picture in the canvas's byte order (R, G, B, A), shown by PresentToWindow.
+    std::vector<std::uint32_t> canvasBytes;
+#endif
     // Notes focus, minimising and Alt+Enter from one event.
     void HandleWindowEvent(const SDL_Event& event);
 };

@@ -16,6 +16,8 @@ case "${1:-}" in
 # the libraries' own builds use, and Wine with Xvfb to run its checks (tests/windows/run.sh).
 --windows) PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev zip unzip wine wine64 xvfb xauth imagemagick) ;;
+# The web page (scripts/web.sh) and its browser tests (tests/web/run.sh).
+--web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium python3-fonttools) ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,17 +5,21 @@
 //     assetgen <out-dir> --images-only   pictures (and the icon) only
 //     assetgen <out-dir> --sounds-only   sounds only
 //     ... --icons <dir>                  also the desktop icons, <dir>/<N>x<N>/apps/wadamoku.png
+//     ... --mp3-quality <0..9>           LAME's VBR quality for the music (4 by default)
 #include "images/Icon.h"
 #include "images/Images.h"
+#include "sounds/Mp3File.h"
 #include "sounds/Sounds.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: assetgen <out-dir> [--images-only|--sounds-only] [--icons <dir>]\n");
+        std::fprintf(
+            stderr, "usage: assetgen <out-dir> [--images-only|--sounds-only] [--icons <dir>] [--mp3-quality <0..9>]\n");
         return 2;
     }
     std::filesystem::path out = argv[1];
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
             images = false;
         } else if (std::strcmp(argv[i], "--icons") == 0 && i + 1 < argc) {
             icons = argv[++i];
+        } else if (std::strcmp(argv[i], "--mp3-quality") == 0 && i + 1 < argc) {
+            assetgen::SetMp3VbrQuality(std::strtof(argv[++i], nullptr));
         } else {
             std::fprintf(stderr, "assetgen: unknown argument %s\n", argv[i]);
             return 2;

@@ -17,7 +17,13 @@ struct LameCloser {
     void operator()(lame_global_flags* flags) const { lame_close(flags); }
 };
 
+float vbrQuality = 4.0f;
+
 } // namespace
+
+void SetMp3VbrQuality(float quality) {
+    vbrQuality = std::clamp(quality, 0.0f, 9.0f);
+}
 
 bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& left, const std::vector<float>& right) {
     const std::string name = path.string();
@@ -35,7 +41,7 @@ bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& l
     lame_set_num_channels(lame.get(), 2);
     lame_set_mode(lame.get(), JOINT_STEREO);
     lame_set_VBR(lame.get(), vbr_default);
-    lame_set_VBR_quality(lame.get(), 4.0f);
+    lame_set_VBR_quality(lame.get(), vbrQuality);
     lame_set_quality(lame.get(), 5); // speed over the last bit of quality; the pieces are simple
     lame_set_bWriteVbrTag(lame.get(), 1);
     if (lame_init_params(lame.get()) < 0) {

@@ -12,4 +12,8 @@ namespace assetgen {
 // False (with a message on stderr) when encoding or writing fails.
 bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& left, const std::vector<float>& right);
 
+// LAME's VBR quality for the files written from now on: 0 (best, largest) to 9 (smallest); 4 unless
+// set. The web page uses a smaller setting than the Linux game to keep its download small.
+void SetMp3VbrQuality(float quality);
+
 } // namespace assetgen

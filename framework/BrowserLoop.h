@@ -1,0 +1,43 @@
+// The main loop in a web page. A page must give control back to the browser after every display
+// refresh, so the game cannot loop by itself there: the browser calls back once per refresh and
+// each callback runs the updates that have come due. FrameSteps turns the times of those calls
+// into a whole number of 60 Hz updates, whatever the display's rate (60, 120, 144 Hz);
+// RunInBrowser drives Application::Step with it (in the WebAssembly build only).
+#pragma once
+
+#include <functional>
+
+namespace Framework {
+
+class Application;
+
+class FrameSteps {
+public:
+    // `hertz` updates a second; at most `maxSteps` in one call (a slow or paused page does not
+    // try to catch up on what it missed).
+    explicit FrameSteps(double hertz = 60.0, int maxSteps = 4);
+    // The updates due at `nowMs` (a millisecond clock of any origin, never going backwards). The
+    // first call gives one. A gap of more than `maxSteps` updates, as after a hidden tab, is not
+    // made up: the count starts again from `nowMs`.
+    int Due(double nowMs);
+    // Starts the count again from `nowMs`: the next update is due a period later.
+    void Restart(double nowMs);
+
+private:
+    double periodMs_;
+    int maxSteps_;
+    double nextDue_ = 0.0;
+    bool started_ = false;
+};
+
+// Per-step cost of the updates and drawing, for the page's benchmark.
+using StepTimer = std::function<void(double stepMs)>;
+
+// Runs `app` (already set up by the entry point) in the browser's display callbacks, the same
+// Step as the desktop's loop, until the loop ends; then shuts the kit down and calls `onEnd` with
+// the exit code. Returns at once: the page goes on running the loop. `speedUp` (1 or more) runs
+// that many steps for each update due, for automated runs that need not keep to the clock. In
+// other builds it runs the loop to its end, like Application::Run.
+void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer = {}, int speedUp = 1);
+
+} // namespace Framework

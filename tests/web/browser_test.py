@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""The web page (build/web) in headless Chromium, driven through the DevTools protocol with
+Debian's python3-selenium and chromium-driver; the Linux build of the same source is the reference.
+
+    browser_test.py --web build/web --game build/release/wadamoku [--bench] [--shots DIR]
+
+Prints one line per check and exits 1 when any fails. --bench adds the per-frame cost table.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+# The page's first frame must be on the canvas within this many seconds of the navigation's
+# start (a cold page on a busy CI machine; a warm one takes well under a second).
+FIRST_FRAME_LIMIT_S = 20.0
+SEED = "20240601"
+# A tour of the menus: the logo skipped with button 1, the title's cursor to the config screen
+# and back, into the config screen, back out with Escape, to the stage select and down its list.
+# Bits: 1 Down, 2 Left, 4 Right, 8 Up, 0x10 button 1, 0x1000 Escape.
+MENU_TOUR = [(0, 0), (60, 0x10), (61, 0), (200, 4), (201, 0), (240, 0x10), (241, 0), (330, 1), (331, 0),
+             (360, 1), (361, 0), (400, 0x1000), (406, 0), (480, 2), (481, 0), (520, 0x10), (521, 0), (600, 1),
+             (601, 0), (640, 1), (641, 0)]
+MENU_FRAMES = 700
+# A frame without physics to compare pixel for pixel: the config screen, still. (The stage select
+# at frame 690 differs in one grey level of one anti-aliased text pixel; see the note of the web
+# build.)
+SHOT_FRAMES = [380]
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+def serve(folder):
+    handler = functools.partial(Quiet, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=1000,800",
+                 "--autoplay-policy=user-gesture-required"]:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def state(driver):
+    return driver.execute_script("return window.wadamoku || null")
+
+
+def wait_for(driver, predicate, timeout, what):
+    end = time.time() + timeout
+    while time.time() < end:
+        s = state(driver)
+        if s is not None and predicate(s):
+            return s
+        time.sleep(0.05)
+    raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+
+
+def events(trace, name=None):
+    out = [json.loads(line) for line in trace]
+    return [e for e in out if name is None or e["event"] == name]
+
+
+# Key events as a keyboard sends them, through the DevTools protocol (not a call into the page).
+KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ": 90, "Escape": 27}
+
+
+def press(driver, code, hold_s=0.1):
+    vk = KEYS[code]
+    key = {"KeyZ": "z"}.get(code, code)
+    common = {"code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+    # Keys without text (arrows, Escape) go down "raw", as Chromium's own keyboard sends them.
+    down = dict(common, type="rawKeyDown") if len(key) > 1 else dict(common, type="keyDown", text=key)
+    driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
+    time.sleep(hold_s)
+    driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(common, type="keyUp"))
+
+
+def read_png(path):
+    """RGBA rows of an 8-bit RGB or RGBA PNG without interlacing (what the game writes)."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and ctype in (2, 6) and interlace == 0, "unexpected PNG format"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    rgb = bytearray()
+    for line in rows:
+        for x in range(width):
+            rgb += line[x * channels:x * channels + 3]
+    return width, height, bytes(rgb)
+
+
+def write_png(path, width, height, rgb):
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def linux_run(game, work, args):
+    """Runs the Linux build headless in `work` (fresh settings); its trace lines."""
+    trace = os.path.join(work, "t.jsonl")
+    settings = os.path.join(work, "Game.ini")
+    for f in (trace, settings):
+        if os.path.exists(f):
+            os.remove(f)
+    subprocess.run([game, "--headless", "--trace", trace, "--settings", settings] + args, cwd=work, check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    return open(trace).read().splitlines()
+
+
+def comparable(trace):
+    """The trace without what names the platform: the settings file's path."""
+    out = []
+    for e in events(trace):
+        if e["event"] == "settings":
+            e.pop("path", None)
+        out.append(json.dumps(e, sort_keys=True))
+    return out
+
+
+class Checks:
+    def __init__(self, args):
+        self.args = args
+        args.game = os.path.abspath(args.game)
+        self.failures = 0
+        self.server, self.url = serve(args.web)
+        self.profile = tempfile.mkdtemp(prefix="wadamoku-chromium-")
+        self.work = tempfile.mkdtemp(prefix="wadamoku-web-")
+        self.driver = browser(self.profile)
+        self.figures = {}
+
+    def open(self, query, fresh_storage=False):
+        if fresh_storage:
+            self.driver.get(self.url + "licenses/")
+            self.driver.execute_script("indexedDB.databases().then(l => l.forEach(d => indexedDB.deleteDatabase(d.name)))")
+        self.driver.get(self.url + "index.html?" + query)
+
+    def check(self, name, function):
+        started = time.time()
+        try:
+            detail = function()
+            print("PASS %-28s %s (%.1f s)" % (name, detail or "", time.time() - started), flush=True)
+        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+            self.failures += 1
+            print("FAIL %-28s %s" % (name, e), flush=True)
+
+    # The page loads and shows its first frame in time.
+    def first_frame(self):
+        self.open("seed=1")
+        s = wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, FIRST_FRAME_LIMIT_S + 10, "the first frame")
+        ms = s["firstFrameMs"]
+        self.figures["first frame ms"] = ms
+        assert ms <= FIRST_FRAME_LIMIT_S * 1000, "first frame after %.0f ms" % ms
+        return "first frame %.0f ms after navigation (limit %.0f s)" % (ms, FIRST_FRAME_LIMIT_S)
+
+    # Real key events move the title's cursor and start a level; the arrow keys do not scroll.
+    def keys(self):
+        self.open("seed=3&trace=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["scene"] == "Logo", 30, "the logo")
+        time.sleep(0.5)
+        press(self.driver, "KeyZ")
+        wait_for(self.driver, lambda s: s["scene"] == "Title", 10, "the title after Z")
+        time.sleep(1.6)  # the title's intro
+        base = len(state(self.driver)["trace"])
+        press(self.driver, "ArrowRight")
+        time.sleep(0.8)
+        press(self.driver, "ArrowLeft")
+        time.sleep(0.8)
+        moves = [e for e in events(state(self.driver)["trace"][base:], "se")]
+        assert len(moves) == 2, "two cursor moves expected, trace has %s" % moves
+        press(self.driver, "KeyZ")
+        wait_for(self.driver, lambda s: s["scene"] == "StageSelect", 10, "the stage select after Z")
+        time.sleep(0.8)
+        press(self.driver, "KeyZ")
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 10, "a level after Z")
+        return "cursor moved twice (%s), then StageSelect, GamePlay" % ", ".join(e["name"] for e in moves)
+
+    def no_scroll(self):
+        # A page made taller than the window, so that an arrow key could scroll it.
+        self.driver.execute_script("""
+            const tall = document.createElement('div'); tall.style.height = '5000px'; document.body.appendChild(tall);
+            document.documentElement.style.overflow = 'auto'; document.body.style.overflow = 'auto';
+            document.body.style.height = 'auto'; window.scrollTo(0, 0);
+            window.keyLog = []; window.addEventListener('keydown', e => keyLog.push([e.code, e.defaultPrevented]));""")
+        for code in ["ArrowDown", "ArrowDown", "ArrowRight", "ArrowUp"]:
+            press(self.driver, code, 0.05)
+        time.sleep(0.3)
+        y = self.driver.execute_script("return window.scrollY")
+        log = self.driver.execute_script("return window.keyLog")
+        assert len(log) == 4 and all(p for _, p in log), "key events not all held back: %s" % log
+        assert y == 0, "the page scrolled to %s" % y
+        return "4 arrow presses, page still at the top, default actions prevented"
+
+    # The same seeded menu run as the Linux build, event for event, and the same pixels.
+    def menu_trace(self):
+        script = ",".join("%d:%d" % fb for fb in MENU_TOUR)
+        lines = "".join("%d %d\n" % fb for fb in MENU_TOUR)
+        with open(os.path.join(self.work, "tour.txt"), "w") as f:
+            f.write(lines)
+        shots = []
+        for n in SHOT_FRAMES:
+            shots += ["--screenshot", "%d:%s" % (n, os.path.join(self.work, "linux-%d.png" % n))]
+        linux = linux_run(self.args.game, self.work, ["--seed", SEED, "--input", "tour.txt", "--frames",
+                                                      str(MENU_FRAMES)] + shots)
+        self.open("seed=%s&input=%s&frames=%d&trace=1&speed=4" % (SEED, script, MENU_FRAMES), fresh_storage=True)
+        web = wait_for(self.driver, lambda s: s["ended"], 120, "the end of the menu run")["trace"]
+        a, b = comparable(linux), comparable(web)
+        for i, (x, y) in enumerate(zip(a, b)):
+            assert x == y, "event %d differs:\n  linux: %s\n  web:   %s" % (i + 1, x, y)
+        assert len(a) == len(b), "linux has %d events, the page %d" % (len(a), len(b))
+        for n in SHOT_FRAMES:
+            self.open("seed=%s&input=%s&frames=%d&trace=1&speed=4&shot=%d" % (SEED, script, MENU_FRAMES, n),
+                      fresh_storage=True)
+            s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of the menu run")
+            shot = s["shot"]
+            assert shot is not None, "no picture of frame %d" % n
+            rgba = base64.b64decode(shot["rgba"])
+            rgb = bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+            write_png(os.path.join(self.args.shots, "web-frame-%d.png" % n), shot["width"], shot["height"], rgb)
+            w, h, expected = read_png(os.path.join(self.work, "linux-%d.png" % n))
+            assert (w, h) == (shot["width"], shot["height"]), "size %dx%d against %dx%d" % (
+                shot["width"], shot["height"], w, h)
+            if rgb != expected:
+                diff = [i // 3 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != expected[i:i + 3]]
+                raise AssertionError("frame %d: %d pixels differ from the Linux build's, the first at (%d, %d)" % (
+                    n, len(diff), diff[0] % w, diff[0] // w))
+        scenes = [e["name"] for e in events(web, "scene")]
+        return "%d events equal (%s); frames %s equal pixel for pixel" % (len(a), " > ".join(scenes), SHOT_FRAMES)
+
+    # The high score of an autoplayed last level survives a reload of the page.
+    def high_score(self):
+        self.open("seed=5&level=0:2&autoplay=1&speed=8&trace=1&frames=6000", fresh_storage=True)
+        s = wait_for(self.driver, lambda s: any('"key":"HighScore"' in l for l in s["trace"]), 300,
+                     "the high score's save")
+        saved = [e for e in events(s["trace"], "save") if e["key"] == "HighScore"][-1]
+        assert saved["ok"], saved
+        wait_for(self.driver, lambda s: s["saves"] >= 1, 10, "the flush to IndexedDB")
+        self.open("trace=1&frames=2")
+        s = wait_for(self.driver, lambda s: s["ended"], 30, "the second page's end")
+        settings = events(s["trace"], "settings")[0]
+        assert settings["highScore"] == int(saved["value"]) > 0, "read %s, saved %s" % (settings["highScore"],
+                                                                                       saved["value"])
+        return "high score %s saved, read back after the reload" % saved["value"]
+
+    def look(self):
+        """Pictures of the page itself, for people to look at."""
+        self.driver.set_window_size(1000, 800)
+        self.open("seed=1&level=0:0&autoplay=1")
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+        time.sleep(4)
+        self.driver.save_screenshot(os.path.join(self.args.shots, "page-level.png"))
+        self.open("seed=1&input=0:0,60:16,61:0")
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the page")
+        time.sleep(4)
+        self.driver.save_screenshot(os.path.join(self.args.shots, "page-title.png"))
+        # Full screen, as a double-click asks for it (headless Chromium's window takes the request).
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mousePressed", "x": 500, "y": 380,
+                                                                 "button": "left", "clickCount": 2})
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": 500, "y": 380,
+                                                                 "button": "left", "clickCount": 2})
+        time.sleep(1)
+        full = self.driver.execute_script("return !!document.fullscreenElement")
+        self.driver.save_screenshot(os.path.join(self.args.shots, "page-fullscreen.png"))
+        assert full, "the double-click did not take the page to full screen"
+        return "page-title.png, page-level.png, page-fullscreen.png in %s" % self.args.shots
+
+    def bench(self):
+        """Update-and-draw cost per frame in the browser, per screen."""
+        runs = [("title", "seed=%s&input=0:0,60:16,61:0&frames=800" % SEED, "Title"),
+                ("NORMAL 1", "seed=%s&level=0:0&autoplay=1&frames=1000" % SEED, "GamePlay"),
+                ("SAINT MANIAC 3", "seed=%s&level=3:2&autoplay=1&frames=1400" % SEED, "GamePlay")]
+        rows = []
+        for name, query, scene in runs:
+            self.open(query + "&bench=1", fresh_storage=True)
+            s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
+            b = s["bench"][scene]
+            rows.append("%-16s %6d frames %8.3f ms/frame (max %.1f), of which present %.3f" %
+                        (name, b["frames"], b["ms"] / b["frames"], b["max"], b["presentMs"] / b["frames"]))
+        print("\n".join(["browser benchmark:"] + rows), flush=True)
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--shots", default=None)
+    parser.add_argument("--bench", action="store_true")
+    parser.add_argument("--only", default=None)
+    args = parser.parse_args()
+    if args.shots is None:
+        args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
+    os.makedirs(args.shots, exist_ok=True)
+    checks = Checks(args)
+    try:
+        for name in ["first_frame", "keys", "no_scroll", "menu_trace", "high_score", "look"]:
+            if args.only is None or args.only == name:
+                checks.check(name, getattr(checks, name))
+        if args.bench:
+            checks.bench()
+    finally:
+        checks.close()
+    print("%s: %d failed" % ("browser checks", checks.failures))
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
