@@ -79,17 +79,18 @@ int main(int argc, char** argv) {
     Framework::Application& app = Framework::Application::Instance();
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
-    const auto end = [&automation](int code) {
-        automation.Finish();
+    const auto end = [](int code) {
         Framework::TraceEvent("exit").Int("code", code);
         Framework::CloseTrace(); // a write it finds lost makes the code WriteFailedExitCode
     };
 #ifdef __EMSCRIPTEN__
-    // The page runs the loop after this returns.
+    // The page runs the loop after this returns (and after `automation` is gone: a page records
+    // no replay file, and the input filter holds what it needs).
     Web::RunInPage(app, end);
     return 0;
 #else
     const int code = app.Run();
+    automation.Finish();
     end(code);
     return code == 0 ? app.exitCode : code;
 #endif
