@@ -198,9 +198,12 @@ echo "windows test: missing picture: exit 1, one message ($(tr -d '\r' <"$BROKEN
 SHOT_FRAME=320
 (cd "$TMP/linux-menus" && "$LINUX" --headless --seed 7 --input ../menus.input --frames $((SHOT_FRAME + 5)) \
     --settings shot.ini --screenshot "$SHOT_FRAME:linux.png" >/dev/null 2>&1) || fail "the Linux screenshot failed"
+# Wine's desktop process of the headless runs lingers a few seconds with no display: a window made
+# while it is still there cannot be shown. Wait until that Wine session has ended.
+as_player "$TMP" wineserver -w
 as_player "$GAME_DIR" xvfb-run -a -s "-screen 0 1024x768x24" wine wadamoku.exe --seed 7 --input ../../menus.input \
-    --frames $((SHOT_FRAME + 5)) --settings shot.ini --screenshot "$SHOT_FRAME:windows.png" >/dev/null 2>&1 ||
-    fail "the windowed run failed"
+    --frames $((SHOT_FRAME + 5)) --settings shot.ini --screenshot "$SHOT_FRAME:windows.png" >"$TMP/window.log" 2>&1 ||
+    fail "the windowed run failed: $(grep -v '^ALSA' "$TMP/window.log" | tail -3)"
 mkdir -p "$ROOT/build/windows/shots"
 cp "$GAME_DIR/windows.png" "$ROOT/build/windows/shots/stage-select-wine.png"
 cp "$TMP/linux-menus/linux.png" "$ROOT/build/windows/shots/stage-select-linux.png"
