@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -89,22 +88,9 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     if (!IsScriptFile(path, error)) {
         return false;
     }
-    errno = 0;
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    const std::unique_ptr<std::FILE, Closer> in(Platform::OpenFile(path, "rb"));
-    if (!in) {
-        error = path + ": cannot read the input script: " + std::strerror(errno != 0 ? errno : EIO);
-        return false;
-    }
     std::string text;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
-        text.append(chunk, got);
-    }
-    if (std::ferror(in.get()) != 0) {
-        error = path + ": cannot read the input script";
+    if (!Platform::ReadWholeFile(path, text)) {
+        error = path + ": cannot read the input script: " + std::strerror(errno);
         return false;
     }
     return Parse(text, path, error);

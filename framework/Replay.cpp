@@ -8,10 +8,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <memory>
-#include <sstream>
 
 #ifndef WADAMOKU_VERSION
 #define WADAMOKU_VERSION "unknown"
@@ -209,18 +206,8 @@ std::string FormatReplayEnd(std::int32_t frames) {
 // ---- Reading --------------------------------------------------------------------------------
 
 bool Replay::Load(const std::string& path, std::string& error) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    const std::unique_ptr<std::FILE, Closer> in(Platform::OpenFile(path, "rb"));
     std::string text;
-    if (in) {
-        char chunk[4096];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
-            text.append(chunk, got);
-        }
-    }
-    if (!in || std::ferror(in.get()) != 0) {
+    if (!Platform::ReadWholeFile(path, text)) {
         error = path + ": cannot read the replay";
         return false;
     }

@@ -6,6 +6,9 @@
 #include <shellapi.h>
 #endif
 
+#include <cerrno>
+#include <cstdio>
+
 namespace Platform {
 
 #ifdef _WIN32
@@ -146,5 +149,27 @@ void WriteErrorLine(const std::string& text) {
 }
 
 #endif
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    text.clear();
+    errno = 0;
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) {
+        if (errno == 0) {
+            errno = EIO;
+        }
+        return false;
+    }
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, got);
+    }
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!ok && errno == 0) {
+        errno = EIO;
+    }
+    return ok;
+}
 
 } // namespace Platform

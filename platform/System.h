@@ -20,6 +20,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // fopen of a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// The whole content of the file at the UTF-8 `path` (a FIFO is read to its end). False when it
+// cannot be opened or a read fails, with errno saying why; `text` then holds what was read.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
 // One error line ("wadamoku: " is put in front) on the standard error. On Windows, when the
 // program has nowhere to write it (started without a console, e.g. by a double-click), the line is
 // appended to wadamoku.log beside the program instead.
