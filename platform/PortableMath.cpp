@@ -24,34 +24,36 @@ constexpr double PiLow = 1.22464679914735320717e-16;
 constexpr double Fact(int n) {
     return n <= 1 ? 1.0 : n * Fact(n - 1);
 }
+// 1/n!, a constant of the program (a call of Fact is not always folded by every compiler).
+template <int N> constexpr double InverseFact = 1.0 / Fact(N);
 
 // sin(r) for |r| <= pi/4: r - r^3/3! + ... - r^19/19!; the next term is below 2^-70 of r.
 double SinKernel(double r) {
     const double z = r * r;
-    double p = -1.0 / Fact(19);
-    p = p * z + 1.0 / Fact(17);
-    p = p * z - 1.0 / Fact(15);
-    p = p * z + 1.0 / Fact(13);
-    p = p * z - 1.0 / Fact(11);
-    p = p * z + 1.0 / Fact(9);
-    p = p * z - 1.0 / Fact(7);
-    p = p * z + 1.0 / Fact(5);
-    p = p * z - 1.0 / Fact(3);
+    double p = -InverseFact<19>;
+    p = p * z + InverseFact<17>;
+    p = p * z - InverseFact<15>;
+    p = p * z + InverseFact<13>;
+    p = p * z - InverseFact<11>;
+    p = p * z + InverseFact<9>;
+    p = p * z - InverseFact<7>;
+    p = p * z + InverseFact<5>;
+    p = p * z - InverseFact<3>;
     return r + r * (z * p);
 }
 
 // cos(r) for |r| <= pi/4: 1 - r^2/2! + ... + r^20/20!.
 double CosKernel(double r) {
     const double z = r * r;
-    double p = 1.0 / Fact(20);
-    p = p * z - 1.0 / Fact(18);
-    p = p * z + 1.0 / Fact(16);
-    p = p * z - 1.0 / Fact(14);
-    p = p * z + 1.0 / Fact(12);
-    p = p * z - 1.0 / Fact(10);
-    p = p * z + 1.0 / Fact(8);
-    p = p * z - 1.0 / Fact(6);
-    p = p * z + 1.0 / Fact(4);
+    double p = InverseFact<20>;
+    p = p * z - InverseFact<18>;
+    p = p * z + InverseFact<16>;
+    p = p * z - InverseFact<14>;
+    p = p * z + InverseFact<12>;
+    p = p * z - InverseFact<10>;
+    p = p * z + InverseFact<8>;
+    p = p * z - InverseFact<6>;
+    p = p * z + InverseFact<4>;
     // 1 - z/2 + z^2 * p, with the large terms added last.
     const double half = 0.5 * z;
     return (1.0 - half) + ((1.0 - (1.0 - half)) - half + z * (z * p));

@@ -257,157 +257,10 @@ bool PairLooksLikeRectangle(const std::vector<SDL_Vertex>& v, const int* prev, c
     return right(c) && right(c2);
 }
 
-// ---- Textured triangles ----
+// ---- Pixels four at a time ----
 //
-// The renderer maps each textured triangle pixel by pixel through its general blitter, with two
-// 64-bit divisions per pixel for the texture coordinates. The same arithmetic is done here, the
-// divisions replaced by exact stepping of quotient and remainder along each row.
-
-// The blend of one source pixel over one target pixel, as the renderer's general blitter does it
-// (ARGB8888 both; modulation by the vertex colour; alpha blend or add).
-struct PixelBlend {
-    bool modulateColour;
-    bool modulateAlpha;
-    bool add;
-    std::uint32_t r, g, b, a; // the vertex colour
-
-    [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t src, std::uint32_t dst) const {
-        return Apply(Source(src), dst);
-    }
-
-    // The source's part, which does not depend on the target: modulated, then premultiplied by
-    // its alpha (the renderer premultiplies only below 255, where this changes nothing).
-    [[gnu::always_inline]] std::uint32_t Source(std::uint32_t src) const {
-        std::uint32_t sr = (src >> 16) & 0xFF, sg = (src >> 8) & 0xFF, sb = src & 0xFF, sa = src >> 24;
-        if (modulateColour) {
-            sr = sr * r / 255;
-            sg = sg * g / 255;
-            sb = sb * b / 255;
-        }
-        if (modulateAlpha) {
-            sa = sa * a / 255;
-        }
-        sr = sr * sa / 255;
-        sg = sg * sa / 255;
-        sb = sb * sa / 255;
-        return sa << 24 | sr << 16 | sg << 8 | sb;
-    }
-
-    // A prepared source (from Source) over the target pixel.
-    [[gnu::always_inline]] std::uint32_t Apply(std::uint32_t source, std::uint32_t dst) const {
-        if (add) {
-            // Each colour byte min(s + d, 255), the target's alpha kept: a saturating add of the
-            // four bytes at once, the source's alpha byte cleared.
-            const std::uint32_t s = source & 0x00FFFFFFu;
-            std::uint32_t sum = (dst & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
-            sum ^= (dst ^ s) & 0x80808080u;
-            const std::uint32_t carry = ((dst & s) | ((dst | s) & ~sum)) & 0x80808080u;
-            return sum | ((carry >> 7) * 0xFFu);
-        }
-        const std::uint32_t sr = (source >> 16) & 0xFF, sg = (source >> 8) & 0xFF, sb = source & 0xFF,
-                            sa = source >> 24;
-        const std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
-        return (sa + (255 - sa) * da / 255) << 24 | (sr + (255 - sa) * dr / 255) << 16 |
-               (sg + (255 - sa) * dg / 255) << 8 | (sb + (255 - sa) * db / 255);
-    }
-};
-
-// Quotient and remainder of a non-negative numerator by `den`, stepped by a fixed amount.
-struct Stepper {
-    std::int64_t q = 0;
-    std::int64_t r = 0;
-    std::int64_t stepQ = 0;
-    std::int64_t stepR = 0;
-    std::int64_t den = 1;
-
-    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
-        : q(numerator / denominator), r(numerator % denominator), stepQ(FloorDiv(step, denominator)),
-          stepR(step - FloorDiv(step, denominator) * denominator), den(denominator) {}
-    void Next() {
-        q += stepQ;
-        r += stepR;
-        if (r >= den) {
-            q += 1;
-            r -= den;
-        }
-    }
-};
-
-// Texture point of a triangle corner, in pixels of the texture.
-struct TexPoint {
-    std::int64_t x;
-    std::int64_t y;
-};
-
-// One textured triangle into `dst`: `texel(x, y)` is the texture's pixel. False when the
-// renderer's own integer arithmetic would overflow; nothing is drawn then, nor when `draw` is off.
-template <class Texel>
-bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
-                  const PixelBlend& blend, const Texel& texel, bool draw) {
-    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
-    if (area == 0) {
-        return true;
-    }
-    // Texture coordinates reach up to the largest included: the largest drop by one.
-    const std::int64_t maxX = std::max({s0.x, s1.x, s2.x});
-    const std::int64_t maxY = std::max({s0.y, s1.y, s2.y});
-    if (maxX > std::min({s0.x, s1.x, s2.x})) {
-        for (TexPoint* s : {&s0, &s1, &s2}) {
-            s->x -= s->x == maxX ? 1 : 0;
-        }
-    }
-    if (maxY > std::min({s0.y, s1.y, s2.y})) {
-        for (TexPoint* s : {&s0, &s1, &s2}) {
-            s->y -= s->y == maxY ? 1 : 0;
-        }
-    }
-    const bool clockwise = area > 0;
-    area = std::abs(area);
-    // The renderer keeps area * s2 in an int.
-    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
-        return false;
-    }
-    if (!draw) {
-        return true;
-    }
-    const SDL_Rect clip{0, 0, dst->w, dst->h};
-    std::vector<Span> spans;
-    TriangleSpans(d0, d1, d2, clip, spans);
-    const std::int64_t sign = clockwise ? 1 : -1;
-    for (const Span& span : spans) {
-        // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
-        const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
-        const std::int64_t cy = 2 * static_cast<std::int64_t>(span.y) + 1;
-        const std::int64_t w0 = sign * Cross(d1, d2, cx, cy);
-        const std::int64_t w1 = sign * Cross(d2, d0, cx, cy);
-        const std::int64_t w0Step = sign * 2 * (d1.y - d2.y);
-        const std::int64_t w1Step = sign * 2 * (d2.y - d0.y);
-        // u = (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, likewise v.
-        Stepper u(w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area,
-                  w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x), area);
-        Stepper v(w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area,
-                  w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y), area);
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
-                                                     static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
-        for (int x = span.x1; x < span.x2; ++x) {
-            row[x] = blend(texel(static_cast<int>(u.q), static_cast<int>(v.q)), row[x]);
-            u.Next();
-            v.Next();
-        }
-    }
-    return true;
-}
-
-// ---- Whole rows of an upright copy ----
-//
-// In blend none, in alpha blend at full opacity and in add, an upright copy treats every pixel of
-// a row alike: each shown source pixel is prepared once (modulated by the brightness and, in add,
-// by the blend parameter) and then either replaces its target pixel or is added to it byte by
-// byte. Source pixels that are shown are always opaque here (a keyed picture is copied here only
-// when every other pixel is), which makes the preparation a product per channel. Rows are
-// prepared and laid down four pixels at a time in 16-byte vectors of the compilers' generic vector
-// extension (SSE2 on x86-64, which every x86-64 has), with the scalar PixelBlend for a row's last
-// few pixels; both give the renderer's bytes exactly.
+// 16-byte vectors of the compilers' generic vector extension: SSE2 on x86-64 (which every x86-64
+// has), SIMD128 in the web page.
 
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
@@ -453,12 +306,244 @@ U32x4 MultiplyChannels(U32x4 p, const ChannelFactors& f) {
     return std::bit_cast<U32x4>(br) | (std::bit_cast<U32x4>(ga) << 8);
 }
 
+// The same product with factors of each pixel's own: `blueRed` holds blue's factor in bits 0-15
+// and red's in bits 16-31 of each pixel's element, `greenAlpha` green's and alpha's.
+U32x4 MultiplyEach(U32x4 p, U32x4 blueRed, U32x4 greenAlpha) {
+    const U16x8 br = Div255(std::bit_cast<U16x8>(p & 0x00FF00FFu) * std::bit_cast<U16x8>(blueRed));
+    const U16x8 ga = Div255(std::bit_cast<U16x8>((p >> 8) & 0x00FF00FFu) * std::bit_cast<U16x8>(greenAlpha));
+    return std::bit_cast<U32x4>(br) | (std::bit_cast<U32x4>(ga) << 8);
+}
+
+U32x4 Splat(std::uint32_t v) {
+    return U32x4{v, v, v, v};
+}
+
 // Each byte min(d + s, 255).
 U32x4 AddSaturated(U32x4 d, U32x4 s) {
     const U8x16 d8 = std::bit_cast<U8x16>(d);
     const U8x16 sum = d8 + std::bit_cast<U8x16>(s);
     return std::bit_cast<U32x4>(sum | std::bit_cast<U8x16>(sum < d8));
 }
+
+// ---- Textured triangles ----
+//
+// The renderer maps each textured triangle pixel by pixel through its general blitter, with two
+// 64-bit divisions per pixel for the texture coordinates. The same arithmetic is done here, the
+// divisions replaced by exact stepping of quotient and remainder along each row.
+
+// The blend of one source pixel over one target pixel, as the renderer's general blitter does it
+// (ARGB8888 both; modulation by the vertex colour; alpha blend or add).
+struct PixelBlend {
+    bool modulateColour;
+    bool modulateAlpha;
+    bool add;
+    std::uint32_t r, g, b, a; // the vertex colour
+
+    [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t src, std::uint32_t dst) const {
+        return Apply(Source(src), dst);
+    }
+
+    // The source's part, which does not depend on the target: modulated, then premultiplied by
+    // its alpha (the renderer premultiplies only below 255, where this changes nothing).
+    [[gnu::always_inline]] std::uint32_t Source(std::uint32_t src) const {
+        std::uint32_t sr = (src >> 16) & 0xFF, sg = (src >> 8) & 0xFF, sb = src & 0xFF, sa = src >> 24;
+        if (modulateColour) {
+            sr = sr * r / 255;
+            sg = sg * g / 255;
+            sb = sb * b / 255;
+        }
+        if (modulateAlpha) {
+            sa = sa * a / 255;
+        }
+        if (sa != 255) { // (a product with 255 / 255 changes nothing)
+            sr = sr * sa / 255;
+            sg = sg * sa / 255;
+            sb = sb * sa / 255;
+        }
+        return sa << 24 | sr << 16 | sg << 8 | sb;
+    }
+
+    // Source for four pixels, with the same results.
+    [[gnu::always_inline]] U32x4 Source4(U32x4 src) const {
+        U32x4 v = src;
+        if (modulateColour) {
+            v = MultiplyEach(v, Splat(r << 16 | b), Splat(255u << 16 | g));
+        }
+        if (modulateAlpha) {
+            v = MultiplyEach(v, Splat(255u << 16 | 255u), Splat(a << 16 | 255u));
+        }
+        const U32x4 sa = v >> 24; // alpha times 255 / 255 stays
+        return MultiplyEach(v, sa << 16 | sa, 255u << 16 | sa);
+    }
+
+    // Apply for four prepared sources over four target pixels, with the same results.
+    [[gnu::always_inline]] U32x4 Apply4(U32x4 source, U32x4 dst) const {
+        if (add) {
+            return AddSaturated(dst, source & 0x00FFFFFFu);
+        }
+        // Source plus (255 - sa) / 255 of the target, channel by channel: as the source is
+        // premultiplied, no channel's sum passes 255.
+        const U32x4 keep = 255u - (source >> 24);
+        return source + MultiplyEach(dst, keep << 16 | keep, keep << 16 | keep);
+    }
+
+    // A prepared source (from Source) over the target pixel.
+    [[gnu::always_inline]] std::uint32_t Apply(std::uint32_t source, std::uint32_t dst) const {
+        if (add) {
+            // Each colour byte min(s + d, 255), the target's alpha kept: a saturating add of the
+            // four bytes at once, the source's alpha byte cleared.
+            const std::uint32_t s = source & 0x00FFFFFFu;
+            std::uint32_t sum = (dst & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
+            sum ^= (dst ^ s) & 0x80808080u;
+            const std::uint32_t carry = ((dst & s) | ((dst | s) & ~sum)) & 0x80808080u;
+            return sum | ((carry >> 7) * 0xFFu);
+        }
+        const std::uint32_t sa = source >> 24;
+        // An opaque source covers the target; a blank one (a key pixel) leaves it: what the
+        // general sums below give then, and the pixels of most pictures.
+        if (sa == 255) {
+            return source;
+        }
+        if (source == 0) {
+            return dst;
+        }
+        const std::uint32_t sr = (source >> 16) & 0xFF, sg = (source >> 8) & 0xFF, sb = source & 0xFF;
+        const std::uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+        return (sa + (255 - sa) * da / 255) << 24 | (sr + (255 - sa) * dr / 255) << 16 |
+               (sg + (255 - sa) * dg / 255) << 8 | (sb + (255 - sa) * db / 255);
+    }
+};
+
+// Quotient and remainder of a non-negative numerator by `den`, stepped by a fixed amount.
+struct Stepper {
+    std::int64_t q = 0;
+    std::int64_t r = 0;
+    std::int64_t stepQ = 0;
+    std::int64_t stepR = 0;
+    std::int64_t den = 1;
+
+    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
+        : q(numerator / denominator), r(numerator % denominator), stepQ(FloorDiv(step, denominator)),
+          stepR(step - FloorDiv(step, denominator) * denominator), den(denominator) {}
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            q += 1;
+            r -= den;
+        }
+    }
+};
+
+// The texture's pixels as a triangle shows them: opaque, or with key pixels blank (0) when keyed.
+struct TriangleTexels {
+    const unsigned char* pixels;
+    std::ptrdiff_t pitch;
+    bool trans;
+    std::uint32_t key; // 0x00RRGGBB
+
+    std::uint32_t Raw(int x, int y) const { return reinterpret_cast<const std::uint32_t*>(pixels + y * pitch)[x]; }
+    std::uint32_t Shown(std::uint32_t p) const {
+        if (!trans) {
+            return p | 0xFF000000u;
+        }
+        return (p & 0x00FFFFFFu) == key ? 0u : p;
+    }
+    U32x4 Shown4(U32x4 p) const {
+        if (!trans) {
+            return p | 0xFF000000u;
+        }
+        return p & ~std::bit_cast<U32x4>((p & 0x00FFFFFFu) == key);
+    }
+};
+
+// Texture point of a triangle corner, in pixels of the texture.
+struct TexPoint {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// One textured triangle of `texel` into `dst`. False when the renderer's own integer arithmetic
+// would overflow; nothing is drawn then, nor when `draw` is off.
+bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
+                  const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
+    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) {
+        return true;
+    }
+    // Texture coordinates reach up to the largest included: the largest drop by one.
+    const std::int64_t maxX = std::max({s0.x, s1.x, s2.x});
+    const std::int64_t maxY = std::max({s0.y, s1.y, s2.y});
+    if (maxX > std::min({s0.x, s1.x, s2.x})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->x -= s->x == maxX ? 1 : 0;
+        }
+    }
+    if (maxY > std::min({s0.y, s1.y, s2.y})) {
+        for (TexPoint* s : {&s0, &s1, &s2}) {
+            s->y -= s->y == maxY ? 1 : 0;
+        }
+    }
+    const bool clockwise = area > 0;
+    area = std::abs(area);
+    // The renderer keeps area * s2 in an int.
+    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
+        return false;
+    }
+    if (!draw) {
+        return true;
+    }
+    const SDL_Rect clip{0, 0, dst->w, dst->h};
+    std::vector<Span> spans;
+    TriangleSpans(d0, d1, d2, clip, spans);
+    const std::int64_t sign = clockwise ? 1 : -1;
+    // Local copies: stores to the target's pixels could otherwise be taken to change them.
+    const PixelBlend rule = blend;
+    const TriangleTexels sample = texel;
+    for (const Span& span : spans) {
+        // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
+        const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
+        const std::int64_t cy = 2 * static_cast<std::int64_t>(span.y) + 1;
+        const std::int64_t w0 = sign * Cross(d1, d2, cx, cy);
+        const std::int64_t w1 = sign * Cross(d2, d0, cx, cy);
+        const std::int64_t w0Step = sign * 2 * (d1.y - d2.y);
+        const std::int64_t w1Step = sign * 2 * (d2.y - d0.y);
+        // u = (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, likewise v.
+        Stepper u(w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area,
+                  w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x), area);
+        Stepper v(w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area,
+                  w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y), area);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
+                                                     static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
+        int x = span.x1;
+        for (; x + 4 <= span.x2; x += 4) {
+            U32x4 p;
+            for (int k = 0; k < 4; ++k) {
+                p[k] = sample.Raw(static_cast<int>(u.q), static_cast<int>(v.q));
+                u.Next();
+                v.Next();
+            }
+            Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+        }
+        for (; x < span.x2; ++x) {
+            row[x] = rule(sample.Shown(sample.Raw(static_cast<int>(u.q), static_cast<int>(v.q))), row[x]);
+            u.Next();
+            v.Next();
+        }
+    }
+    return true;
+}
+
+// ---- Whole rows of an upright copy ----
+//
+// In blend none, in alpha blend at full opacity and in add, an upright copy treats every pixel of
+// a row alike: each shown source pixel is prepared once (modulated by the brightness and, in add,
+// by the blend parameter) and then either replaces its target pixel or is added to it byte by
+// byte. Source pixels that are shown are always opaque here (a keyed picture is copied here only
+// when every other pixel is), which makes the preparation a product per channel. Rows are
+// prepared and laid down four pixels at a time in 16-byte vectors of the compilers' generic vector
+// extension (SSE2 on x86-64, which every x86-64 has), with the scalar PixelBlend for a row's last
+// few pixels; both give the renderer's bytes exactly.
 
 // How one upright copy lays a prepared row on the target.
 struct RowRule {
@@ -525,7 +610,77 @@ struct RowRule {
     }
 };
 
+// ---- Rectangle fills ----
+//
+// The renderer fills a rectangle of one colour with SDL_FillRects in blend none and
+// SDL_BlendFillRects otherwise, a pixel at a time. The same sums here, four pixels at a time: in
+// alpha blend each channel becomes d * (255 - a) / 255 plus the colour premultiplied by a (at most
+// 255, so bytes never carry); in add each colour byte gains the premultiplied colour, saturated,
+// and alpha stays.
+
+// The colour channel c times a, divided by 255 and rounded down, as the renderer's DRAW_MUL.
+std::uint32_t DrawMul(std::uint32_t c, std::uint32_t a) {
+    return c * a / 255;
+}
+
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors& keep) {
+    int i = 0;
+    if (mode == SDL_BLENDMODE_NONE) {
+        std::fill_n(p, n, colour);
+        return;
+    }
+    const U32x4 add = U32x4{colour, colour, colour, colour};
+    if (mode == SDL_BLENDMODE_ADD) {
+        for (; i + 4 <= n; i += 4) {
+            Store4(p + i, AddSaturated(Load4(p + i), add));
+        }
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            Store4(p + i, MultiplyChannels(Load4(p + i), keep) + add);
+        }
+    }
+    for (; i < n; ++i) {
+        const U32x4 one = U32x4{p[i], 0, 0, 0};
+        p[i] = (mode == SDL_BLENDMODE_ADD ? AddSaturated(one, add) : MultiplyChannels(one, keep) + add)[0];
+    }
+}
+
 } // namespace
+
+bool SdlKit::State::FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c, SDL_BlendMode mode) {
+    SDL_Surface* dst = offscreen.get();
+    if (dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
+        (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD)) {
+        return false;
+    }
+    std::uint32_t colour = 0;
+    ChannelFactors keep;
+    if (mode == SDL_BLENDMODE_NONE) {
+        colour = static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
+                 static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    } else {
+        // Premultiplied; in add the alpha byte adds nothing.
+        colour = DrawMul(c.r, c.a) << 16 | DrawMul(c.g, c.a) << 8 | DrawMul(c.b, c.a);
+        if (mode == SDL_BLENDMODE_BLEND) {
+            colour |= static_cast<std::uint32_t>(c.a) << 24;
+            const auto inverse = static_cast<std::uint16_t>(255 - c.a);
+            keep = ChannelFactors(inverse, inverse, inverse, inverse);
+        }
+    }
+    const SDL_Rect surface{0, 0, dst->w, dst->h};
+    for (int k = 0; k < count; ++k) {
+        SDL_Rect r;
+        if (!SDL_IntersectRect(&rects[k], &surface, &r)) {
+            continue;
+        }
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * dst->pitch);
+            FillRow(row + r.x, r.w, colour, mode, keep);
+        }
+    }
+    return true;
+}
 
 bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c) {
     SDL_Surface* dst = offscreen.get();
@@ -552,15 +707,7 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
     };
     const PixelBlend blend{
         c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, blendMode == BlendAdd, c.r, c.g, c.b, c.a};
-    const std::uint32_t key = sheet.key;
-    auto texel = [pixels, trans, key](int x, int y) {
-        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const unsigned char*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch)[x];
-        if (!trans) {
-            return p | 0xFF000000u;
-        }
-        return (p & 0x00FFFFFFu) == key ? 0u : p;
-    };
+    const TriangleTexels texel{static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, trans, sheet.key};
     // A first pass only checks, so that a quad is drawn here whole or not at all.
     for (const bool draw : {false, true}) {
         for (const int* t : {first, second}) {
@@ -810,7 +957,7 @@ void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::v
         clip.y = 0;
         std::vector<SDL_Rect> rects;
         if (SpansToRects(SortedSpans(v, order, clip), rects)) {
-            if (!rects.empty()) {
+            if (!rects.empty() && !FillRectsExact(rects.data(), static_cast<int>(rects.size()), c, ShapeBlendMode())) {
                 SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
                 SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
                 SDL_RenderFillRects(r, rects.data(), static_cast<int>(rects.size()));
@@ -825,7 +972,10 @@ void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::v
 void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
     SDL_FRect rect;
     if (UprightRect(v, &rect)) {
-        if (rect.w > 0.0f && rect.h > 0.0f) {
+        // Whole pixels as the software renderer takes them, at least one each way.
+        const SDL_Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y), std::max(static_cast<int>(rect.w), 1),
+                             std::max(static_cast<int>(rect.h), 1)};
+        if (rect.w > 0.0f && rect.h > 0.0f && !FillRectsExact(&whole, 1, ShapeVertexColor(color), ShapeBlendMode())) {
             PrepareShapeColor(color);
             SDL_RenderFillRectF(renderer.get(), &rect);
         }
@@ -851,6 +1001,9 @@ void SdlKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
     // Axis-aligned rectangles go through the rectangle fill, not geometry: the software
     // renderer turns untextured rectangle geometry into a blended single-colour fill.
     const SDL_Rect rect{x1, y1, x2 - x1, y2 - y1};
+    if (fill && s.FillRectsExact(&rect, 1, s.ShapeVertexColor(color), s.ShapeBlendMode())) {
+        return;
+    }
     s.PrepareShapeColor(color);
     if (fill) {
         SDL_RenderFillRect(s.renderer.get(), &rect);

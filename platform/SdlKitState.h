@@ -197,6 +197,10 @@ struct SdlKit::State {
     // blend mode with vertex colour `c`. False (nothing drawn) where that cannot be promised; the
     // caller then leaves it to the renderer.
     bool MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c);
+    // Fills `rects` (clipped to the surface) in colour `c` and blend `mode` straight into the
+    // off-screen surface, pixel for pixel as the software renderer's rectangle fill would. False
+    // (nothing drawn) where that cannot be promised; the caller then leaves it to the renderer.
+    bool FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c, SDL_BlendMode mode);
     // Copies the part `source` (pixels of the frame's sheet) of `frame` to `dst`, scaled, straight
     // into the off-screen surface, pixel for pixel as the software renderer's SDL_RenderCopyF would,
     // with the current brightness and blend mode. False (nothing drawn) where that cannot be

@@ -597,6 +597,209 @@ INSTANTIATE_TEST_SUITE_P(GeometriesModesBrightnessFlag, SdlKitUprightCopy,
                                     (std::get<3>(info.param) ? "_KeyOn" : "_KeyOff");
                          });
 
+// ---- Textured quadrangles, byte for byte against SDL's own renderer --------------------------------
+
+// The kit maps pictures onto quadrangles straight into its surface, four pixels of a row at a time.
+// SDL's software renderer drawing the same geometry (what the kit would otherwise hand it) must
+// give the same bytes: a skewed quadrangle, a turned one larger than the surface, and a turned and
+// squashed one like the pond's water.
+
+struct QuadCase {
+    const char* name;
+    int x[4], y[4];
+};
+
+const QuadCase kQuads[] = {
+    {"Skewed", {20, 44, 46, 18}, {14, 12, 36, 34}},
+    {"TurnedOverTheEdges", {-10, 40, 70, 20}, {5, -6, 30, 44}},
+    {"TurnedAndSquashed", {9, 53, 55, 11}, {14, 22, 34, 26}},
+};
+
+std::vector<Color> RendererQuad(int width, int height, bool keyed, Rgb bright, int alpha, SDL_BlendMode mode,
+                                const QuadCase& quad) {
+    std::vector<Color> pixels(static_cast<std::size_t>(width * height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
+    SDL_Surface* picture = ArgbSurface(kCopyW, kCopyH, CopyPicture, keyed);
+    SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
+    if (backTexture != nullptr && texture != nullptr) {
+        SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
+        SDL_SetTextureBlendMode(texture, mode);
+        const SDL_Color c{static_cast<Uint8>(bright.r), static_cast<Uint8>(bright.g), static_cast<Uint8>(bright.b),
+                          static_cast<Uint8>(alpha)};
+        const SDL_FPoint corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+        SDL_Vertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k] = SDL_Vertex{SDL_FPoint{static_cast<float>(quad.x[k]), static_cast<float>(quad.y[k])}, c, corners[k]};
+        }
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer, texture, v, 4, order, 6);
+        const SDL_Rect all{0, 0, width, height};
+        SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    } else {
+        ADD_FAILURE() << "reference renderer: " << SDL_GetError();
+    }
+    for (Color& p : pixels) {
+        p &= 0x00FFFFFFu;
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyTexture(backTexture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+class SdlKitQuad : public HeadlessKit,
+                   public ::testing::WithParamInterface<std::tuple<QuadCase, BlendSetting, Bright, bool>> {};
+
+TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
+    const auto& [quad, blend, bright, trans] = GetParam();
+    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
+    ASSERT_GE(back, 0);
+    ASSERT_GE(picture, 0);
+    kit->SetDrawBlendMode(Platform::BlendNone, 0);
+    kit->SetDrawBright(255, 255, 255);
+    kit->DrawImage(0, 0, back, false);
+    kit->SetDrawBright(bright.r, bright.g, bright.b);
+    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    kit->DrawModiImage(quad.x[0], quad.y[0], quad.x[1], quad.y[1], quad.x[2], quad.y[2], quad.x[3], quad.y[3], picture,
+                       trans);
+    const std::vector<Color> drawn = kit->ReadPicture();
+
+    const std::vector<Color> expected =
+        RendererQuad(kWidth, kHeight, trans, bright.effective, blend.effective,
+                     blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, quad);
+    ASSERT_EQ(drawn.size(), expected.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] != expected[i] && differing++ == 0) {
+            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
+                          << drawn[i] << ", renderer " << expected[i];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(QuadsModesBrightnessFlag, SdlKitQuad,
+                         ::testing::Combine(::testing::ValuesIn(kQuads), ::testing::ValuesIn(kCopyBlends),
+                                            ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+                                    "_" + std::get<2>(info.param).name +
+                                    (std::get<3>(info.param) ? "_KeyOn" : "_KeyOff");
+                         });
+
+// ---- Rectangle fills, byte for byte against SDL's own renderer ---------------------------------
+
+// The kit fills upright rectangles (boxes, upright quadrangles, the spans of round shapes and the
+// clear) straight into its surface, four pixels at a time. SDL's software renderer filling the
+// same rectangle over the same varied background must give the same bytes; the widths leave rows
+// that end between whole groups of four.
+
+struct FillCase {
+    const char* name;
+    std::function<void(SdlKit&, Color)> draw;
+    SDL_FRect rect; // as the renderer is given it
+};
+
+const FillCase kFills[] = {
+    {"Box", [](SdlKit& k, Color c) { k.DrawBox(5, 3, 18, 10, c, true); }, {5, 3, 13, 7}},
+    {"OnePixelWideBox", [](SdlKit& k, Color c) { k.DrawBox(21, 9, 20, 30, c, true); }, {20, 9, 1, 21}},
+    {"ClippedBox", [](SdlKit& k, Color c) { k.DrawBox(-4, -3, 7, 6, c, true); }, {-4, -3, 11, 9}},
+    {"BoxOverTheEdges", [](SdlKit& k, Color c) { k.DrawBox(58, 40, 90, 70, c, true); }, {58, 40, 32, 30}},
+    {"UprightQuadrangle",
+     [](SdlKit& k, Color c) { k.DrawQuadrangle(30, 20, 47, 20, 47, 33, 30, 33, c, true); },
+     {30, 20, 17, 13}},
+};
+
+// SDL's software renderer: the background, then `rect` filled in `colour` with `mode`. The
+// picture's RGB, row by row.
+std::vector<Color> RendererFill(int width, int height, SDL_Color colour, SDL_BlendMode mode, const SDL_FRect& rect) {
+    std::vector<Color> pixels(static_cast<std::size_t>(width * height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
+    SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
+    if (backTexture != nullptr) {
+        SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, mode);
+        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRectF(renderer, &rect);
+        const SDL_Rect all{0, 0, width, height};
+        SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    } else {
+        ADD_FAILURE() << "reference renderer: " << SDL_GetError();
+    }
+    for (Color& p : pixels) {
+        p &= 0x00FFFFFFu;
+    }
+    SDL_DestroyTexture(backTexture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+class SdlKitFill : public HeadlessKit,
+                   public ::testing::WithParamInterface<std::tuple<FillCase, BlendSetting, Bright>> {};
+
+TEST_P(SdlKitFill, GivesTheRenderersBytes) {
+    const auto& [fill, blend, bright] = GetParam();
+    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    ASSERT_GE(back, 0);
+    kit->SetDrawBlendMode(Platform::BlendNone, 0);
+    kit->SetDrawBright(255, 255, 255);
+    kit->DrawImage(0, 0, back, false);
+    kit->SetDrawBright(bright.r, bright.g, bright.b);
+    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    fill.draw(*kit, kit->GetColor(kSource.r, kSource.g, kSource.b));
+    const std::vector<Color> drawn = kit->ReadPicture();
+
+    const SDL_Color colour{static_cast<Uint8>(kSource.r * bright.effective.r / 255),
+                           static_cast<Uint8>(kSource.g * bright.effective.g / 255),
+                           static_cast<Uint8>(kSource.b * bright.effective.b / 255),
+                           static_cast<Uint8>(blend.mode == Platform::BlendNone ? 255 : blend.effective)};
+    const SDL_BlendMode mode = blend.mode == Platform::BlendAlpha ? SDL_BLENDMODE_BLEND
+                               : blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD
+                                                                  : SDL_BLENDMODE_NONE;
+    const std::vector<Color> expected = RendererFill(kWidth, kHeight, colour, mode, fill.rect);
+    ASSERT_EQ(drawn.size(), expected.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] != expected[i] && differing++ == 0) {
+            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
+                          << drawn[i] << ", renderer " << expected[i];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapesModesBrightness, SdlKitFill,
+                         ::testing::Combine(::testing::ValuesIn(kFills), ::testing::ValuesIn(kCopyBlends),
+                                            ::testing::ValuesIn(kCopyBrights)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+                                    "_" + std::get<2>(info.param).name;
+                         });
+
+TEST_F(HeadlessKit, ClearingLeavesBlackEverywhereWhateverTheDrawState) {
+    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    ASSERT_GE(back, 0);
+    kit->DrawImage(0, 0, back, false);
+    kit->SetDrawBlendMode(Platform::BlendAdd, 128); // the clear ignores the draw state
+    kit->ClearScreen();
+    for (const Color p : kit->ReadPicture()) {
+        ASSERT_EQ(p, 0u);
+    }
+}
+
 // ---- Where things land --------------------------------------------------------------------------
 
 struct Probe {
