@@ -169,6 +169,29 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// floor(n / den) and its remainder for a numerator n that moves by a fixed step (den > 0).
+struct Stepper {
+    std::int64_t q = 0;
+    std::int64_t r = 0;
+    std::int64_t stepQ = 0;
+    std::int64_t stepR = 0;
+    std::int64_t den = 1;
+
+    Stepper() = default;
+    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
+        : q(FloorDiv(numerator, denominator)), r(numerator - FloorDiv(numerator, denominator) * denominator),
+          stepQ(FloorDiv(step, denominator)), stepR(step - FloorDiv(step, denominator) * denominator),
+          den(denominator) {}
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            q += 1;
+            r -= den;
+        }
+    }
+};
+
 // The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
 void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& clip, std::vector<Span>& spans) {
     std::int64_t area = Cross(d0, d1, d2.x, d2.y);
@@ -192,26 +215,43 @@ void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& 
     if (bx1 >= bx2 || by1 >= by2) {
         return;
     }
-    const FixedPoint edges[3][2] = {{d1, d2}, {d2, d0}, {d0, d1}};
+    // Each edge a-b bounds x on a row: w(x) = Cross(a, b, 2x + 1, 2y + 1), negated for an
+    // anticlockwise triangle, is linear in x (w0 + x * step) and in y; a pixel is inside when
+    // w(x) + bias >= 0, that is x * step >= need. The bound ceil(need / step) (step > 0) or
+    // floor(need / step) (step < 0) is stepped from row to row without dividing.
+    struct Edge {
+        std::int64_t step;
+        std::int64_t need;     // on the current row
+        std::int64_t needStep; // from one row to the next
+        Stepper bound;         // floor(-need / |step|)
+    };
+    const FixedPoint ends[3][2] = {{d1, d2}, {d2, d0}, {d0, d1}};
+    const std::int64_t sign = clockwise ? 1 : -1;
+    Edge edges[3];
+    for (int k = 0; k < 3; ++k) {
+        const FixedPoint a = ends[k][0];
+        const FixedPoint b = ends[k][1];
+        Edge& e = edges[k];
+        e.step = sign * -(b.y - a.y) * 2;
+        e.need = -(sign * Cross(a, b, 1, 2 * by1 + 1) + (IsTopLeft(a, b, clockwise) ? 0 : -1));
+        e.needStep = -sign * 2 * (b.x - a.x);
+        if (e.step != 0) {
+            e.bound = Stepper(-e.need, -e.needStep, std::abs(e.step));
+        }
+    }
     for (std::int64_t y = by1; y < by2; ++y) {
         std::int64_t lo = bx1;
         std::int64_t hi = bx2 - 1;
-        for (const auto& edge : edges) {
-            // w(x) = Cross(a, b, 2x + 1, 2y + 1), negated for an anticlockwise triangle; inside
-            // when w(x) + bias >= 0. w is linear in x: w(x) = w0 + x * step.
-            const FixedPoint a = edge[0];
-            const FixedPoint b = edge[1];
-            const std::int64_t sign = clockwise ? 1 : -1;
-            const std::int64_t w0 = sign * Cross(a, b, 1, 2 * y + 1);
-            const std::int64_t step = sign * -(b.y - a.y) * 2;
-            const std::int64_t need = -(w0 + (IsTopLeft(a, b, clockwise) ? 0 : -1)); // x * step >= need
-            if (step > 0) {
-                lo = std::max(lo, -FloorDiv(-need, step)); // ceil(need / step)
-            } else if (step < 0) {
-                hi = std::min(hi, FloorDiv(-need, -step)); // floor(need / step), step < 0
-            } else if (need > 0) {
+        for (Edge& e : edges) {
+            if (e.step > 0) {
+                lo = std::max(lo, -e.bound.q); // ceil(need / step)
+            } else if (e.step < 0) {
+                hi = std::min(hi, e.bound.q); // floor(need / step)
+            } else if (e.need > 0) {
                 lo = hi + 1;
             }
+            e.need += e.needStep;
+            e.bound.Next();
         }
         if (lo <= hi) {
             spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
@@ -414,27 +454,6 @@ struct PixelBlend {
     }
 };
 
-// Quotient and remainder of a non-negative numerator by `den`, stepped by a fixed amount.
-struct Stepper {
-    std::int64_t q = 0;
-    std::int64_t r = 0;
-    std::int64_t stepQ = 0;
-    std::int64_t stepR = 0;
-    std::int64_t den = 1;
-
-    Stepper(std::int64_t numerator, std::int64_t step, std::int64_t denominator)
-        : q(numerator / denominator), r(numerator % denominator), stepQ(FloorDiv(step, denominator)),
-          stepR(step - FloorDiv(step, denominator) * denominator), den(denominator) {}
-    void Next() {
-        q += stepQ;
-        r += stepR;
-        if (r >= den) {
-            q += 1;
-            r -= den;
-        }
-    }
-};
-
 // The texture's pixels as a triangle shows them: opaque, or with key pixels blank (0) when keyed.
 struct TriangleTexels {
     const unsigned char* pixels;
@@ -625,11 +644,14 @@ std::uint32_t DrawMul(std::uint32_t c, std::uint32_t a) {
 
 void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors& keep) {
     int i = 0;
+    const U32x4 add = Splat(colour);
     if (mode == SDL_BLENDMODE_NONE) {
-        std::fill_n(p, n, colour);
+        for (; i + 4 <= n; i += 4) {
+            Store4(p + i, add);
+        }
+        std::fill(p + i, p + n, colour);
         return;
     }
-    const U32x4 add = U32x4{colour, colour, colour, colour};
     if (mode == SDL_BLENDMODE_ADD) {
         for (; i + 4 <= n; i += 4) {
             Store4(p + i, AddSaturated(Load4(p + i), add));
