@@ -5,10 +5,10 @@
 // and 20 alpha-blended 64x64 sprites over it, measured by the same program in the same run.
 // Prints a table and the largest resident memory of every session; asserts nothing.
 //
-//   wadamoku_framebench [--resource DIR] [--frames N] [--only NAME]
+//   wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]]
 //
 // --frames scales the measured frames of every screen (default 600); --only runs the screens
-// whose name contains NAME. Every session runs in a process of its own (so each starts from a
+// whose name contains one of the NAMEs. Every session runs in a process of its own (so each starts from a
 // fresh program and its resident memory is its own); the CPU time counts every thread of that
 // process (music decoding on the dummy audio driver included), taken from the pass before the
 // first measured frame to the pass of the last.
@@ -313,6 +313,23 @@ Result InChild(const std::function<Figures()>& work) {
 
 } // namespace
 
+namespace {
+
+// True when `name` contains one of the comma-separated parts of `list`.
+bool NamedIn(const std::string& name, const std::string& list) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (end > start && name.find(list.substr(start, end - start)) != std::string::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::string resourceDir = WADAMOKU_BENCH_RESOURCE_DIR;
     int frames = 600;
@@ -326,7 +343,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: wadamoku_framebench [--resource DIR] [--frames N] [--only NAME]\n");
+            std::fprintf(stderr, "usage: wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]]\n");
             return 2;
         }
     }
@@ -348,7 +365,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(ruler.maxRssKb) / 1024.0);
     long largestKb = 0;
     for (const Screen& screen : Screens()) {
-        if (!only.empty() && std::string(screen.name).find(only) == std::string::npos) {
+        if (!only.empty() && !NamedIn(screen.name, only)) {
             continue;
         }
         const int want = std::max(1, static_cast<int>(static_cast<long long>(screen.frames) * frames / 600));

@@ -18,6 +18,13 @@
 #include <numbers>
 #include <vector>
 
+// The processor's own saturating byte add, where there is one.
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Platform {
 
 namespace {
@@ -360,9 +367,15 @@ U32x4 Splat(std::uint32_t v) {
 
 // Each byte min(d + s, 255).
 U32x4 AddSaturated(U32x4 d, U32x4 s) {
+#if defined(__wasm_simd128__)
+    return std::bit_cast<U32x4>(wasm_u8x16_add_sat(std::bit_cast<v128_t>(d), std::bit_cast<v128_t>(s)));
+#elif defined(__SSE2__)
+    return std::bit_cast<U32x4>(_mm_adds_epu8(std::bit_cast<__m128i>(d), std::bit_cast<__m128i>(s)));
+#else
     const U8x16 d8 = std::bit_cast<U8x16>(d);
     const U8x16 sum = d8 + std::bit_cast<U8x16>(s);
     return std::bit_cast<U32x4>(sum | std::bit_cast<U8x16>(sum < d8));
+#endif
 }
 
 // ---- Textured triangles ----

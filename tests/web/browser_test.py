@@ -4,7 +4,8 @@ Debian's python3-selenium and chromium-driver; the Linux build of the same sourc
 
     browser_test.py --web build/web --game build/release/wadamoku [--bench] [--shots DIR]
 
-Prints one line per check and exits 1 when any fails. --bench adds the per-frame cost table.
+Prints one line per check and exits 1 when any fails. --bench adds the per-frame cost table, beside
+the Linux build's (--framebench PATH, --rounds N).
 """
 import argparse
 import base64
@@ -12,6 +13,7 @@ import functools
 import http.server
 import json
 import os
+import statistics
 import struct
 import subprocess
 import sys
@@ -169,10 +171,10 @@ def linux_run(game, work, args):
 
 
 def comparable(trace):
-    """The trace without what names the platform: the settings file's path."""
+    """The trace without what names the platform: the paths of the settings file and best run."""
     out = []
     for e in events(trace):
-        if e["event"] == "settings":
+        if e["event"] in ("settings", "bestReplay"):
             e.pop("path", None)
         out.append(json.dumps(e, sort_keys=True))
     return out
@@ -289,9 +291,17 @@ class Checks:
 
     # The high score of an autoplayed last level survives a reload of the page.
     def high_score(self):
-        self.open("seed=5&level=0:2&autoplay=1&speed=8&trace=1&frames=6000", fresh_storage=True)
-        s = wait_for(self.driver, lambda s: any('"key":"HighScore"' in l for l in s["trace"]), 300,
-                     "the high score's save")
+        # The hook's place on every frame too: the page's maths must round as the Linux build's.
+        self.open("seed=5&level=0:2&autoplay=1&speed=8&trace=1&hook=1&frames=6000", fresh_storage=True)
+        s = wait_for(self.driver, lambda s: s["ended"], 300, "the end of the run")
+        page = comparable(s["trace"])
+        linux = comparable(
+            linux_run(self.args.game, self.work,
+                      ["--seed", "5", "--level", "0:2", "--autoplay", "--trace-hook", "--frames", "6000"]))
+        first = next((i for i, (a, b) in enumerate(zip(page, linux)) if a != b), None)
+        assert first is None and len(page) == len(linux), "play traces differ at event %s of %d/%d: %s / %s" % (
+            first, len(page), len(linux), page[first] if first is not None else "", linux[first] if first is not None
+            else "")
         saved = [e for e in events(s["trace"], "save") if e["key"] == "HighScore"][-1]
         assert saved["ok"], saved
         wait_for(self.driver, lambda s: s["saves"] >= 1, 10, "the flush to IndexedDB")
@@ -300,7 +310,8 @@ class Checks:
         settings = events(s["trace"], "settings")[0]
         assert settings["highScore"] == int(saved["value"]) > 0, "read %s, saved %s" % (settings["highScore"],
                                                                                        saved["value"])
-        return "high score %s saved, read back after the reload" % saved["value"]
+        return "play trace equals Linux's (%d events); high score %s saved, read back after the reload" % (
+            len(page), saved["value"])
 
     def look(self):
         """Pictures of the page itself, for people to look at."""
@@ -325,18 +336,50 @@ class Checks:
         return "page-title.png, page-level.png, page-fullscreen.png in %s" % self.args.shots
 
     def bench(self):
-        """Update-and-draw cost per frame in the browser, per screen."""
+        """Update-and-draw cost per frame in the browser, per screen, beside the Linux build's
+        wadamoku_framebench for the same screens. The machine's speed drifts by a fifth over
+        minutes, so each round runs the Linux benchmark and then the page, and the table gives the
+        medians of the rounds (the ratios taken within each round)."""
         runs = [("title", "seed=%s&input=0:0,60:16,61:0&frames=800" % SEED, "Title"),
                 ("NORMAL 1", "seed=%s&level=0:0&autoplay=1&frames=1000" % SEED, "GamePlay"),
                 ("SAINT MANIAC 3", "seed=%s&level=3:2&autoplay=1&frames=1400" % SEED, "GamePlay")]
-        rows = []
-        for name, query, scene in runs:
-            self.open(query + "&bench=1", fresh_storage=True)
-            s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
-            b = s["bench"][scene]
-            rows.append("%-16s %6d frames %8.3f ms/frame (max %.1f), of which present %.3f" %
-                        (name, b["frames"], b["ms"] / b["frames"], b["max"], b["presentMs"] / b["frames"]))
-        print("\n".join(["browser benchmark:"] + rows), flush=True)
+        figures = {name: [] for name, _, _ in runs}
+        for _ in range(self.args.rounds):
+            native = self.framebench([name for name, _, _ in runs]) if self.args.framebench else {}
+            for name, query, scene in runs:
+                self.open(query + "&bench=1", fresh_storage=True)
+                s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
+                b = s["bench"][scene]
+                page, present = b["ms"] / b["frames"], b["presentMs"] / b["frames"]
+                figures[name].append((page, present, native.get(name)))
+        median = statistics.median
+        rows = ["page benchmark, medians of %d rounds (ms per frame; ratios to the Linux build's "
+                "wadamoku_framebench, in the same round):" % self.args.rounds,
+                "%-16s %8s %8s %10s %8s %7s %15s" % ("screen", "page", "present", "no present", "Linux", "ratio",
+                                                     "no present")]
+        for name, _, _ in runs:
+            f = figures[name]
+            if any(n is None for _, _, n in f):
+                rows.append("%-16s %8.3f %8.3f  (no Linux figure)" % (name, median(p for p, _, _ in f),
+                                                                      median(q for _, q, _ in f)))
+                continue
+            rows.append("%-16s %8.3f %8.3f %10.3f %8.3f %6.2fx %14.2fx" %
+                        (name, median(p for p, _, _ in f), median(q for _, q, _ in f),
+                         median(p - q for p, q, _ in f), median(n for _, _, n in f), median(p / n for p, _, n in f),
+                         median((p - q) / n for p, q, n in f)))
+        print("\n".join(rows), flush=True)
+
+    def framebench(self, names):
+        """The Linux build's CPU milliseconds per frame of the screens `names`."""
+        out = subprocess.run([self.args.framebench, "--only", ",".join(names)], check=True, capture_output=True,
+                             text=True, env=dict(os.environ, SDL_AUDIODRIVER="dummy")).stdout
+        figures = {}
+        for line in out.splitlines():
+            for name in names:
+                rest = line[len(name):].split()
+                if line.startswith(name + " ") and len(rest) >= 2:
+                    figures[name] = float(rest[1])
+        return figures
 
     def close(self):
         self.driver.quit()
@@ -349,6 +392,8 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", default=None)
     parser.add_argument("--bench", action="store_true")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of the benchmark (--bench)")
+    parser.add_argument("--framebench", default=None, help="the Linux build's wadamoku_framebench (--bench)")
     parser.add_argument("--only", default=None)
     args = parser.parse_args()
     if args.shots is None:
