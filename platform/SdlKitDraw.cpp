@@ -594,20 +594,27 @@ struct RowRule {
     // (alpha byte 0, so the target's alpha stays); else the opaque pixel to show. Hidden pixels
     // become 0 (nothing added, nothing shown). True when some pixel is hidden.
     bool Prepare(std::uint32_t* line, int n) const {
+        // Copies the loop keeps in registers: the row's stores could otherwise be taken to change
+        // the rule, which would then be read again for every pixel.
+        const PixelBlend rule = blend;
+        const bool keyed = trans;
+        const std::uint32_t keyColour = key;
+        const ChannelFactors tint = colour;
+        const ChannelFactors fade = alpha;
         U32x4 hiddenAny{};
         int i = 0;
         for (; i + 4 <= n; i += 4) {
             const U32x4 p = Load4(line + i);
             U32x4 v = p;
-            if (blend.modulateColour) {
-                v = MultiplyChannels(v, colour);
+            if (rule.modulateColour) {
+                v = MultiplyChannels(v, tint);
             }
-            if (blend.modulateAlpha) {
-                v = MultiplyChannels(v, alpha); // premultiplied by the source's alpha, which is the parameter
+            if (rule.modulateAlpha) {
+                v = MultiplyChannels(v, fade); // premultiplied by the source's alpha, which is the parameter
             }
-            v = blend.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
-            if (trans) {
-                const U32x4 hidden = std::bit_cast<U32x4>((p & 0x00FFFFFFu) == key);
+            v = rule.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
+            if (keyed) {
+                const U32x4 hidden = std::bit_cast<U32x4>((p & 0x00FFFFFFu) == keyColour);
                 v &= ~hidden;
                 hiddenAny |= hidden;
             }
@@ -616,9 +623,9 @@ struct RowRule {
         bool anyHidden = (hiddenAny[0] | hiddenAny[1] | hiddenAny[2] | hiddenAny[3]) != 0;
         for (; i < n; ++i) {
             const std::uint32_t p = line[i];
-            const std::uint32_t v = blend.Source(p | 0xFF000000u);
-            const bool hidden = trans && (p & 0x00FFFFFFu) == key;
-            line[i] = hidden ? 0u : blend.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
+            const std::uint32_t v = rule.Source(p | 0xFF000000u);
+            const bool hidden = keyed && (p & 0x00FFFFFFu) == keyColour;
+            line[i] = hidden ? 0u : rule.add ? (v & 0x00FFFFFFu) : (v | 0xFF000000u);
             anyHidden = anyHidden || hidden;
         }
         return anyHidden;
@@ -626,7 +633,8 @@ struct RowRule {
 
     // Lays a prepared row on the target row `to` (n pixels).
     void Lay(std::uint32_t* to, const std::uint32_t* line, int n, bool anyHidden) const {
-        if (!blend.add && !anyHidden) {
+        const PixelBlend rule = blend; // kept in registers, as in Prepare
+        if (!rule.add && !anyHidden) {
             std::memcpy(to, line, static_cast<std::size_t>(n) * sizeof *to);
             return;
         }
@@ -634,10 +642,10 @@ struct RowRule {
         for (; i + 4 <= n; i += 4) {
             const U32x4 v = Load4(line + i);
             const U32x4 d = Load4(to + i);
-            Store4(to + i, blend.add ? AddSaturated(d, v) : v | (d & ~std::bit_cast<U32x4>(v != 0)));
+            Store4(to + i, rule.add ? AddSaturated(d, v) : v | (d & ~std::bit_cast<U32x4>(v != 0)));
         }
         for (; i < n; ++i) {
-            to[i] = blend.add ? blend.Apply(line[i], to[i]) : line[i] != 0 ? line[i] : to[i];
+            to[i] = rule.add ? rule.Apply(line[i], to[i]) : line[i] != 0 ? line[i] : to[i];
         }
     }
 };
@@ -655,7 +663,7 @@ std::uint32_t DrawMul(std::uint32_t c, std::uint32_t a) {
     return c * a / 255;
 }
 
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors& keep) {
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors keep) {
     int i = 0;
     const U32x4 add = Splat(colour);
     if (mode == SDL_BLENDMODE_NONE) {
@@ -847,7 +855,8 @@ void CopyWholeRows(const UprightCopy& copy, const RowRule& rule) {
 
 // Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
 // target pixels it covers, then blended over each.
-void BlendRows(const UprightCopy& copy, const PixelBlend& blend, bool trans, std::uint32_t key) {
+void BlendRows(const UprightCopy& copy, const PixelBlend& rule, bool trans, std::uint32_t key) {
+    const PixelBlend blend = rule; // kept in registers, as in RowRule::Prepare
     const SDL_Rect& src = copy.src;
     std::vector<std::uint32_t> results;
     std::vector<std::uint8_t> hiddenAt;
