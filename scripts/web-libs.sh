@@ -78,7 +78,9 @@ for sub in "${sdl_dirs[@]}"; do
     sdl_files+=("$d/$sub"/*.c)
 done
 archive SDL2 "-I$d/include -I$d/src" "${sdl_files[@]}"
-cmake_lib freetype "${SRC[freetype]}" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# With SSE2 (Emscripten's, on WebAssembly SIMD) FreeType flattens curves as it does on x86-64
+# (its DDA; binary splits otherwise), so that text comes out in the same grey levels as on Linux.
+cmake_lib freetype "${SRC[freetype]}" "-DCMAKE_C_FLAGS=-msimd128 -msse2" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_lib box2d "${SRC[box2d]}" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
 

@@ -36,10 +36,9 @@ MENU_TOUR = [(0, 0), (60, 0x10), (61, 0), (200, 4), (201, 0), (240, 0x10), (241,
              (360, 1), (361, 0), (400, 0x1000), (406, 0), (480, 2), (481, 0), (520, 0x10), (521, 0), (600, 1),
              (601, 0), (640, 1), (641, 0)]
 MENU_FRAMES = 700
-# A frame without physics to compare pixel for pixel: the config screen, still. (The stage select
-# at frame 690 differs in one grey level of one anti-aliased text pixel; see the note of the web
-# build.)
-SHOT_FRAMES = [380]
+# Frames without physics to compare pixel for pixel: the config screen, still, and the stage
+# select's list with its Japanese text.
+SHOT_FRAMES = [380, 690]
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
