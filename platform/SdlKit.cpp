@@ -453,8 +453,8 @@ void SdlKit::ClearScreen() {
     if (!s.renderer) {
         return;
     }
-    const SDL_Rect all{0, 0, s.offscreen ? s.offscreen->w : 0, s.offscreen ? s.offscreen->h : 0};
-    if (s.offscreen && s.FillRectsExact(&all, 1, SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE)) {
+    const SDL_Rect all{0, 0, s.screenWidth, s.screenHeight}; // the fill keeps to the surface
+    if (s.FillRectsExact(&all, 1, SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE)) {
         return;
     }
     SDL_SetRenderDrawBlendMode(s.renderer.get(), SDL_BLENDMODE_NONE);

@@ -658,11 +658,6 @@ struct RowRule {
 // 255, so bytes never carry); in add each colour byte gains the premultiplied colour, saturated,
 // and alpha stays.
 
-// The colour channel c times a, divided by 255 and rounded down, as the renderer's DRAW_MUL.
-std::uint32_t DrawMul(std::uint32_t c, std::uint32_t a) {
-    return c * a / 255;
-}
-
 void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors keep) {
     int i = 0;
     const U32x4 add = Splat(colour);
@@ -703,7 +698,8 @@ bool SdlKit::State::FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c
                  static_cast<std::uint32_t>(c.g) << 8 | c.b;
     } else {
         // Premultiplied; in add the alpha byte adds nothing.
-        colour = DrawMul(c.r, c.a) << 16 | DrawMul(c.g, c.a) << 8 | DrawMul(c.b, c.a);
+        colour = static_cast<std::uint32_t>(Multiply(c.r, c.a)) << 16 |
+                 static_cast<std::uint32_t>(Multiply(c.g, c.a)) << 8 | Multiply(c.b, c.a);
         if (mode == SDL_BLENDMODE_BLEND) {
             colour |= static_cast<std::uint32_t>(c.a) << 24;
             const auto inverse = static_cast<std::uint16_t>(255 - c.a);

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,17 +22,8 @@ namespace {
 
 using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
 // ---- The script reader -----------------------------------------------------------------------------
 

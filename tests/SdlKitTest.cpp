@@ -476,10 +476,11 @@ SDL_Surface* ArgbSurface(int w, int h, const PixelFn& pixel, bool keyed) {
     return s;
 }
 
-// SDL's software renderer on a surface of the kit's size: the background, then `picture` copied
-// from `source` to `target` with the given modulation and blend. The picture's RGB, row by row.
-std::vector<Color> RendererCopy(int width, int height, bool keyed, Rgb bright, int alpha, SDL_BlendMode mode,
-                                const SDL_Rect& source, const SDL_FRect& target) {
+// SDL's software renderer on a surface of the kit's size: the background, then whatever `draw`
+// does with the renderer (and, unless null, a texture of CopyPicture, keyed or not). The
+// picture's RGB, row by row.
+std::vector<Color> RendererPicture(int width, int height, bool keyed,
+                                   const std::function<void(SDL_Renderer*, SDL_Texture*)>& draw) {
     std::vector<Color> pixels(static_cast<std::size_t>(width * height));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -490,11 +491,7 @@ std::vector<Color> RendererCopy(int width, int height, bool keyed, Rgb bright, i
     if (backTexture != nullptr && texture != nullptr) {
         SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
-        SDL_SetTextureColorMod(texture, static_cast<Uint8>(bright.r), static_cast<Uint8>(bright.g),
-                               static_cast<Uint8>(bright.b));
-        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(alpha));
-        SDL_SetTextureBlendMode(texture, mode);
-        SDL_RenderCopyF(renderer, texture, &source, &target);
+        draw(renderer, texture);
         const SDL_Rect all{0, 0, width, height};
         SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
     } else {
@@ -511,6 +508,40 @@ std::vector<Color> RendererCopy(int width, int height, bool keyed, Rgb bright, i
     SDL_FreeSurface(surface);
     return pixels;
 }
+
+// The kit against the reference renderer: the kit's surface holds CopyBackground before the draw
+// under test (PrepareKit), and its picture must then equal `expected` byte for byte.
+class RendererComparison : public HeadlessKit {
+protected:
+    // Lays the background, then leaves the kit drawing with `blend` and `bright`.
+    void PrepareKit(const BlendSetting& blend, const Bright& bright) {
+        const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+        ASSERT_GE(back, 0);
+        kit->SetDrawBlendMode(Platform::BlendNone, 0);
+        kit->SetDrawBright(255, 255, 255);
+        kit->DrawImage(0, 0, back, false);
+        kit->SetDrawBright(bright.r, bright.g, bright.b);
+        kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    }
+
+    void ExpectPicture(const std::vector<Color>& expected) {
+        const std::vector<Color> drawn = kit->ReadPicture();
+        ASSERT_EQ(drawn.size(), expected.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (drawn[i] != expected[i] && differing++ == 0) {
+                ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit "
+                              << std::hex << drawn[i] << ", renderer " << expected[i];
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels that differ";
+    }
+
+    // The texture's blend mode for the kit's blend setting.
+    static SDL_BlendMode TextureMode(const BlendSetting& blend) {
+        return blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    }
+};
 
 // One draw call of the kit and the rectangles SDL_RenderCopyF is given for it.
 struct CopyGeometry {
@@ -557,35 +588,28 @@ constexpr Bright kCopyBrights[] = {
     {"Tinted", 200, 100, 30, {200, 100, 30}},
 };
 
-class SdlKitUprightCopy : public HeadlessKit,
+class SdlKitUprightCopy : public RendererComparison,
                           public ::testing::WithParamInterface<std::tuple<CopyGeometry, BlendSetting, Bright, bool>> {};
 
 TEST_P(SdlKitUprightCopy, GivesTheRenderersBytes) {
-    const auto& [geometry, blend, bright, trans] = GetParam();
-    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    // Named references, not a structured binding: the reference's lambda captures them.
+    const CopyGeometry& geometry = std::get<0>(GetParam());
+    const BlendSetting& blend = std::get<1>(GetParam());
+    const Bright& bright = std::get<2>(GetParam());
+    const bool trans = std::get<3>(GetParam());
     const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
-    ASSERT_GE(back, 0);
     ASSERT_GE(picture, 0);
-    kit->SetDrawBlendMode(Platform::BlendNone, 0);
-    kit->SetDrawBright(255, 255, 255);
-    kit->DrawImage(0, 0, back, false);
-    kit->SetDrawBright(bright.r, bright.g, bright.b);
-    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    PrepareKit(blend, bright);
     geometry.draw(*kit, picture, trans);
-    const std::vector<Color> drawn = kit->ReadPicture();
 
-    const std::vector<Color> expected = RendererCopy(
-        kWidth, kHeight, trans, bright.effective, blend.effective,
-        blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, geometry.source, geometry.target);
-    ASSERT_EQ(drawn.size(), expected.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] != expected[i] && differing++ == 0) {
-            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
-                          << drawn[i] << ", renderer " << expected[i];
-        }
-    }
-    EXPECT_EQ(differing, 0) << "pixels that differ";
+    const Rgb tint = bright.effective;
+    ExpectPicture(RendererPicture(kWidth, kHeight, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
+        SDL_SetTextureColorMod(texture, static_cast<Uint8>(tint.r), static_cast<Uint8>(tint.g),
+                               static_cast<Uint8>(tint.b));
+        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(blend.effective));
+        SDL_SetTextureBlendMode(texture, TextureMode(blend));
+        SDL_RenderCopyF(renderer, texture, &geometry.source, &geometry.target);
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(GeometriesModesBrightnessFlag, SdlKitUprightCopy,
@@ -615,21 +639,26 @@ const QuadCase kQuads[] = {
     {"TurnedAndSquashed", {9, 53, 55, 11}, {14, 22, 34, 26}},
 };
 
-std::vector<Color> RendererQuad(int width, int height, bool keyed, Rgb bright, int alpha, SDL_BlendMode mode,
-                                const QuadCase& quad) {
-    std::vector<Color> pixels(static_cast<std::size_t>(width * height));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-    SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
-    SDL_Surface* picture = ArgbSurface(kCopyW, kCopyH, CopyPicture, keyed);
-    SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
-    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
-    if (backTexture != nullptr && texture != nullptr) {
-        SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
-        SDL_SetTextureBlendMode(texture, mode);
-        const SDL_Color c{static_cast<Uint8>(bright.r), static_cast<Uint8>(bright.g), static_cast<Uint8>(bright.b),
-                          static_cast<Uint8>(alpha)};
+class SdlKitQuad : public RendererComparison,
+                   public ::testing::WithParamInterface<std::tuple<QuadCase, BlendSetting, Bright, bool>> {};
+
+TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
+    const QuadCase& quad = std::get<0>(GetParam());
+    const BlendSetting& blend = std::get<1>(GetParam());
+    const Bright& bright = std::get<2>(GetParam());
+    const bool trans = std::get<3>(GetParam());
+    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
+    ASSERT_GE(picture, 0);
+    PrepareKit(blend, bright);
+    kit->DrawModiImage(quad.x[0], quad.y[0], quad.x[1], quad.y[1], quad.x[2], quad.y[2], quad.x[3], quad.y[3], picture,
+                       trans);
+
+    // The geometry the kit would otherwise hand the renderer: brightness and alpha in the
+    // vertices, the whole picture from corner to corner.
+    const SDL_Color c{static_cast<Uint8>(bright.effective.r), static_cast<Uint8>(bright.effective.g),
+                      static_cast<Uint8>(bright.effective.b), static_cast<Uint8>(blend.effective)};
+    ExpectPicture(RendererPicture(kWidth, kHeight, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
+        SDL_SetTextureBlendMode(texture, TextureMode(blend));
         const SDL_FPoint corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
         SDL_Vertex v[4];
         for (int k = 0; k < 4; ++k) {
@@ -637,53 +666,7 @@ std::vector<Color> RendererQuad(int width, int height, bool keyed, Rgb bright, i
         }
         const int order[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer, texture, v, 4, order, 6);
-        const SDL_Rect all{0, 0, width, height};
-        SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-    } else {
-        ADD_FAILURE() << "reference renderer: " << SDL_GetError();
-    }
-    for (Color& p : pixels) {
-        p &= 0x00FFFFFFu;
-    }
-    SDL_DestroyTexture(texture);
-    SDL_DestroyTexture(backTexture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(picture);
-    SDL_FreeSurface(back);
-    SDL_FreeSurface(surface);
-    return pixels;
-}
-
-class SdlKitQuad : public HeadlessKit,
-                   public ::testing::WithParamInterface<std::tuple<QuadCase, BlendSetting, Bright, bool>> {};
-
-TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
-    const auto& [quad, blend, bright, trans] = GetParam();
-    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
-    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
-    ASSERT_GE(back, 0);
-    ASSERT_GE(picture, 0);
-    kit->SetDrawBlendMode(Platform::BlendNone, 0);
-    kit->SetDrawBright(255, 255, 255);
-    kit->DrawImage(0, 0, back, false);
-    kit->SetDrawBright(bright.r, bright.g, bright.b);
-    kit->SetDrawBlendMode(blend.mode, blend.parameter);
-    kit->DrawModiImage(quad.x[0], quad.y[0], quad.x[1], quad.y[1], quad.x[2], quad.y[2], quad.x[3], quad.y[3], picture,
-                       trans);
-    const std::vector<Color> drawn = kit->ReadPicture();
-
-    const std::vector<Color> expected =
-        RendererQuad(kWidth, kHeight, trans, bright.effective, blend.effective,
-                     blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, quad);
-    ASSERT_EQ(drawn.size(), expected.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] != expected[i] && differing++ == 0) {
-            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
-                          << drawn[i] << ", renderer " << expected[i];
-        }
-    }
-    EXPECT_EQ(differing, 0) << "pixels that differ";
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(QuadsModesBrightnessFlag, SdlKitQuad,
@@ -718,67 +701,26 @@ const FillCase kFills[] = {
      {30, 20, 17, 13}},
 };
 
-// SDL's software renderer: the background, then `rect` filled in `colour` with `mode`. The
-// picture's RGB, row by row.
-std::vector<Color> RendererFill(int width, int height, SDL_Color colour, SDL_BlendMode mode, const SDL_FRect& rect) {
-    std::vector<Color> pixels(static_cast<std::size_t>(width * height));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-    SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
-    SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
-    if (backTexture != nullptr) {
-        SDL_SetTextureBlendMode(backTexture, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(renderer, backTexture, nullptr, nullptr);
-        SDL_SetRenderDrawBlendMode(renderer, mode);
-        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-        SDL_RenderFillRectF(renderer, &rect);
-        const SDL_Rect all{0, 0, width, height};
-        SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-    } else {
-        ADD_FAILURE() << "reference renderer: " << SDL_GetError();
-    }
-    for (Color& p : pixels) {
-        p &= 0x00FFFFFFu;
-    }
-    SDL_DestroyTexture(backTexture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(back);
-    SDL_FreeSurface(surface);
-    return pixels;
-}
-
-class SdlKitFill : public HeadlessKit,
+class SdlKitFill : public RendererComparison,
                    public ::testing::WithParamInterface<std::tuple<FillCase, BlendSetting, Bright>> {};
 
 TEST_P(SdlKitFill, GivesTheRenderersBytes) {
-    const auto& [fill, blend, bright] = GetParam();
-    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
-    ASSERT_GE(back, 0);
-    kit->SetDrawBlendMode(Platform::BlendNone, 0);
-    kit->SetDrawBright(255, 255, 255);
-    kit->DrawImage(0, 0, back, false);
-    kit->SetDrawBright(bright.r, bright.g, bright.b);
-    kit->SetDrawBlendMode(blend.mode, blend.parameter);
+    const FillCase& fill = std::get<0>(GetParam());
+    const BlendSetting& blend = std::get<1>(GetParam());
+    const Bright& bright = std::get<2>(GetParam());
+    PrepareKit(blend, bright);
     fill.draw(*kit, kit->GetColor(kSource.r, kSource.g, kSource.b));
-    const std::vector<Color> drawn = kit->ReadPicture();
 
     const SDL_Color colour{static_cast<Uint8>(kSource.r * bright.effective.r / 255),
                            static_cast<Uint8>(kSource.g * bright.effective.g / 255),
                            static_cast<Uint8>(kSource.b * bright.effective.b / 255),
                            static_cast<Uint8>(blend.mode == Platform::BlendNone ? 255 : blend.effective)};
-    const SDL_BlendMode mode = blend.mode == Platform::BlendAlpha ? SDL_BLENDMODE_BLEND
-                               : blend.mode == Platform::BlendAdd ? SDL_BLENDMODE_ADD
-                                                                  : SDL_BLENDMODE_NONE;
-    const std::vector<Color> expected = RendererFill(kWidth, kHeight, colour, mode, fill.rect);
-    ASSERT_EQ(drawn.size(), expected.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] != expected[i] && differing++ == 0) {
-            ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit " << std::hex
-                          << drawn[i] << ", renderer " << expected[i];
-        }
-    }
-    EXPECT_EQ(differing, 0) << "pixels that differ";
+    const SDL_BlendMode mode = blend.mode == Platform::BlendNone ? SDL_BLENDMODE_NONE : TextureMode(blend);
+    ExpectPicture(RendererPicture(kWidth, kHeight, false, [&](SDL_Renderer* renderer, SDL_Texture*) {
+        SDL_SetRenderDrawBlendMode(renderer, mode);
+        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRectF(renderer, &fill.rect);
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesModesBrightness, SdlKitFill,

@@ -1,6 +1,7 @@
-// Support shared by the unit-test fixtures: a scratch directory of the running test's own, a
-// fresh application object, the trace captured as lines and read back, catalogue image sets and
-// sounds filled with fake images and handles, and readers of the fake kit's draw log.
+// Support shared by the unit-test fixtures: a scratch directory of the running test's own, whole
+// files read and written, a fresh application object, the trace captured as lines and read back,
+// catalogue image sets and sounds filled with fake images and handles, and readers of the fake
+// kit's draw log.
 //
 // Scripted random draws live in the fake kit itself (Platform::FakeKit::randomScript).
 #pragma once
@@ -17,9 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -64,6 +67,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// ---- Files --------------------------------------------------------------------------------------
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
 
 // ---- Application ----------------------------------------------------------------------------------
 
