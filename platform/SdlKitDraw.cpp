@@ -365,6 +365,42 @@ U32x4 Splat(std::uint32_t v) {
     return U32x4{v, v, v, v};
 }
 
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+
+// A Stepper's values at four neighbouring pixels, x to x + 3, in 32-bit lanes, moved on four
+// pixels at a time. For numerators whose quotients (texture coordinates) fit in 32 bits, and a
+// denominator below 2^31: a remainder plus its step stays below 2^32, and the remainder less the
+// denominator keeps its sign in a signed lane.
+struct FourSteps {
+    U32x4 quotient{}; // at the start; the caller keeps its own copy
+    U32x4 remainder{};
+    std::uint32_t stepQ = 0; // over four pixels
+    std::uint32_t stepR = 0;
+    std::uint32_t den = 1;
+
+    FourSteps(std::int64_t numerator, std::int64_t step, std::int64_t denominator) {
+        Stepper one(numerator, step, denominator);
+        for (int k = 0; k < 4; ++k) {
+            quotient[k] = static_cast<std::uint32_t>(one.q);
+            remainder[k] = static_cast<std::uint32_t>(one.r);
+            one.Next();
+        }
+        const Stepper four(numerator, 4 * step, denominator);
+        stepQ = static_cast<std::uint32_t>(four.stepQ);
+        stepR = static_cast<std::uint32_t>(four.stepR);
+        den = static_cast<std::uint32_t>(denominator);
+    }
+
+    // Moves on four pixels; each lane whose quotient gains one more than stepQ is all ones.
+    [[gnu::always_inline]] U32x4 Next() {
+        remainder += stepR;
+        const U32x4 over = remainder - den;
+        const auto carry = std::bit_cast<U32x4>(std::bit_cast<I32x4>(over) >= 0);
+        remainder = (over & carry) | (remainder & ~carry);
+        return carry;
+    }
+};
+
 // Each byte min(d + s, 255).
 U32x4 AddSaturated(U32x4 d, U32x4 s) {
 #if defined(__wasm_simd128__)
@@ -471,6 +507,8 @@ struct PixelBlend {
 struct TriangleTexels {
     const unsigned char* pixels;
     std::ptrdiff_t pitch;
+    int width;
+    int height;
     bool trans;
     std::uint32_t key; // 0x00RRGGBB
 
@@ -532,6 +570,11 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
     // Local copies: stores to the target's pixels could otherwise be taken to change them.
     const PixelBlend rule = blend;
     const TriangleTexels sample = texel;
+    // The texture as one array of 32-bit words, indexed v * words + u in 32-bit lanes.
+    const bool lanes =
+        sample.pitch % 4 == 0 && static_cast<std::int64_t>(sample.height) * (sample.pitch / 4) <= INT32_MAX;
+    const auto words = static_cast<std::uint32_t>(sample.pitch / 4);
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(sample.pixels);
     for (const Span& span : spans) {
         // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
         const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
@@ -541,13 +584,37 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
         const std::int64_t w0Step = sign * 2 * (d1.y - d2.y);
         const std::int64_t w1Step = sign * 2 * (d2.y - d0.y);
         // u = (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, likewise v.
-        Stepper u(w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area,
-                  w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x), area);
-        Stepper v(w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area,
-                  w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y), area);
+        const std::int64_t uAt = w0 * (s0.x - s2.x) + w1 * (s1.x - s2.x) + s2.x * area;
+        const std::int64_t uStep = w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x);
+        const std::int64_t vAt = w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area;
+        const std::int64_t vStep = w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y);
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
                                                      static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
         int x = span.x1;
+        const int n = span.x2 - span.x1;
+        if (lanes && n >= 8) {
+            // u and v move one way along the row: with both ends inside the texture, every
+            // pixel's texel index fits a 32-bit lane.
+            const std::int64_t u0 = FloorDiv(uAt, area);
+            const std::int64_t u1 = FloorDiv(uAt + (n - 1) * uStep, area);
+            const std::int64_t v0 = FloorDiv(vAt, area);
+            const std::int64_t v1 = FloorDiv(vAt + (n - 1) * vStep, area);
+            auto inside = [](std::int64_t q, int size) { return q >= 0 && q < size; };
+            if (inside(u0, sample.width) && inside(u1, sample.width) && inside(v0, sample.height) &&
+                inside(v1, sample.height)) {
+                FourSteps u(uAt, uStep, area);
+                FourSteps v(vAt, vStep, area);
+                U32x4 index = v.quotient * words + u.quotient;
+                const std::uint32_t indexStep = v.stepQ * words + u.stepQ;
+                for (; x + 4 <= span.x2; x += 4) {
+                    const U32x4 p{texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]};
+                    Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+                    index += indexStep - u.Next() + (v.Next() & words);
+                }
+            }
+        }
+        Stepper u(uAt + (x - span.x1) * uStep, uStep, area);
+        Stepper v(vAt + (x - span.x1) * vStep, vStep, area);
         for (; x + 4 <= span.x2; x += 4) {
             U32x4 p;
             for (int k = 0; k < 4; ++k) {
@@ -746,7 +813,8 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
     };
     const PixelBlend blend{
         c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, blendMode == BlendAdd, c.r, c.g, c.b, c.a};
-    const TriangleTexels texel{static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, trans, sheet.key};
+    const TriangleTexels texel{
+        static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, pixels->w, pixels->h, trans, sheet.key};
     // A first pass only checks, so that a quad is drawn here whole or not at all.
     for (const bool draw : {false, true}) {
         for (const int* t : {first, second}) {
