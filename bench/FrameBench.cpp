@@ -5,11 +5,13 @@
 // and 20 alpha-blended 64x64 sprites over it, measured by the same program in the same run.
 // Prints a table and the largest resident memory of every session; asserts nothing.
 //
-//   wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]]
+//   wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]] [--paced]
 //
 // --frames scales the measured frames of every screen (default 600); --only runs the screens
-// whose name contains one of the NAMEs. Every session runs in a process of its own (so each starts from a
-// fresh program and its resident memory is its own); the CPU time counts every thread of that
+// whose name contains one of the NAMEs. Frames run back to back unless --paced, which starts them
+// 1/60 s apart as the game's window does: the CPU then idles between frames, which costs each
+// frame its warm caches (the web page's benchmark measures both ways). Every session runs in a process of its own (so
+// each starts from a fresh program and its resident memory is its own); the CPU time counts every thread of that
 // process (music decoding on the dummy audio driver included), taken from the pass before the
 // first measured frame to the pass of the last.
 //
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +66,27 @@ struct Figures {
     double cpuSeconds = 0.0;
     std::int32_t frames = 0;
     bool reached = false; // the screen was reached and measured
+};
+
+// With `paced` on, waits until a 60th of a second has passed since the previous call.
+class Pacer {
+public:
+    explicit Pacer(bool paced) : paced_(paced) {}
+    void Wait() {
+        if (!paced_) {
+            return;
+        }
+        next_ += std::chrono::microseconds(16667);
+        const auto now = std::chrono::steady_clock::now();
+        if (next_ < now) {
+            next_ = now; // behind: the next frame starts at once, and the count from here
+        }
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    bool paced_;
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
 // ---- The ruler --------------------------------------------------------------------------------
@@ -101,7 +126,7 @@ SDL_Surface* MakeSprite() {
     return s;
 }
 
-Figures RunRuler(int frames) {
+Figures RunRuler(int frames, bool paced) {
     Figures f;
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, RulerWidth, RulerHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
@@ -120,8 +145,10 @@ Figures RunRuler(int frames) {
     SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND);
     SDL_FreeSurface(s);
 
+    Pacer pacer(paced);
     const double start = ProcessCpuSeconds();
     for (int i = 0; i < frames; ++i) {
+        pacer.Wait();
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         for (SDL_Texture* layer : layers) {
@@ -210,7 +237,8 @@ std::vector<Screen> Screens() {
 }
 
 // Runs one screen's session in this (child) process.
-Figures RunSession(const Screen& screen, int frames, const std::string& resourceDir, const std::string& settings) {
+Figures RunSession(const Screen& screen, int frames, const std::string& resourceDir, const std::string& settings,
+                   bool paced) {
     Figures f;
     Framework::LaunchOptions options;
     options.headless = true;
@@ -246,6 +274,7 @@ Figures RunSession(const Screen& screen, int frames, const std::string& resource
         std::fprintf(stderr, "framebench: %s: the kit did not start\n", screen.name);
         return f;
     }
+    Pacer pacer(paced);
     double before = ProcessCpuSeconds();
     while (app.running && app.frameCount < screen.limit && f.frames < frames) {
         const std::int32_t frame = app.frameCount;
@@ -261,7 +290,8 @@ Figures RunSession(const Screen& screen, int frames, const std::string& resource
                 f.cpuSeconds += now - before;
                 f.frames += 1;
             }
-            before = now;
+            pacer.Wait();
+            before = ProcessCpuSeconds();
         }
     }
     f.reached = f.frames > 0;
@@ -334,6 +364,7 @@ int main(int argc, char** argv) {
     std::string resourceDir = WADAMOKU_BENCH_RESOURCE_DIR;
     int frames = 600;
     std::string only;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--resource" && i + 1 < argc) {
@@ -342,8 +373,11 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (arg == "--paced") {
+            paced = true;
         } else {
-            std::fprintf(stderr, "usage: wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]]\n");
+            std::fprintf(stderr, "usage: wadamoku_framebench [--resource DIR] [--frames N] [--only NAME[,NAME...]] "
+                                 "[--paced]\n");
             return 2;
         }
     }
@@ -358,7 +392,7 @@ int main(int argc, char** argv) {
     const std::string settings = std::string(scratch) + "/Game.ini";
 
     const int rulerFrames = std::max(60, frames);
-    const Result ruler = InChild([rulerFrames] { return RunRuler(rulerFrames); });
+    const Result ruler = InChild([rulerFrames, paced] { return RunRuler(rulerFrames, paced); });
     const double rulerMs = ruler.figures.frames > 0 ? ruler.figures.cpuSeconds * 1e3 / ruler.figures.frames : 0.0;
     std::printf("%-16s %8s %8s %7s %9s\n", "screen", "frames", "ms/frame", "ruler", "max RSS");
     std::printf("%-16s %8d %8.3f %7.2fx %6.1f MB\n", "ruler", ruler.figures.frames, rulerMs, 1.0,
@@ -370,7 +404,7 @@ int main(int argc, char** argv) {
         }
         const int want = std::max(1, static_cast<int>(static_cast<long long>(screen.frames) * frames / 600));
         std::filesystem::remove(settings);
-        const Result r = InChild([&] { return RunSession(screen, want, resourceDir, settings); });
+        const Result r = InChild([&] { return RunSession(screen, want, resourceDir, settings, paced); });
         largestKb = std::max(largestKb, r.maxRssKb);
         if (!r.figures.reached) {
             std::printf("%-16s %8s\n", screen.name, "missed");

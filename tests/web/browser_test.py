@@ -9,6 +9,7 @@ the Linux build's (--framebench PATH, --rounds N).
 """
 import argparse
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -65,6 +66,7 @@ def browser(profile):
                  "--user-data-dir=" + profile, "--window-size=1000,800",
                  "--autoplay-policy=user-gesture-required"]:
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the page's console, for the checks
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
@@ -100,6 +102,38 @@ def press(driver, code, hold_s=0.1):
     driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
     time.sleep(hold_s)
     driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(common, type="keyUp"))
+
+
+@contextlib.contextmanager
+def before_page_scripts(driver, source):
+    """Runs `source` in every page opened within the block, before the page's own scripts."""
+    ident = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": ident})
+
+
+def steps_and_time(driver):
+    """The steps the page has run so far (it counts them per screen with bench=1) and its clock."""
+    return driver.execute_script("""
+        const b = window.wadamoku ? window.wadamoku.bench : {};
+        return [Object.values(b).reduce((n, s) => n + s.frames, 0), performance.now()];""")
+
+
+# A gamepad as the browser's Gamepad API gives it (standard mapping: button 0 is A, 12 to 15 the
+# pad's up, down, left and right), whose buttons the checks press.
+FAKE_PAD = """
+(function () {
+  const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+                timestamp: 1, axes: [0, 0, 0, 0], buttons: [] };
+  for (let i = 0; i < 17; i++) pad.buttons.push({ pressed: false, touched: false, value: 0 });
+  Object.defineProperty(navigator, "getGamepads", { value: () => [pad, null, null, null] });
+  window.padButton = function (i, down) {
+    pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+    pad.timestamp = performance.now();
+  };
+})();"""
 
 
 def read_png(path):
@@ -312,6 +346,123 @@ class Checks:
         return "play trace equals Linux's (%d events); high score %s saved, read back after the reload" % (
             len(page), saved["value"])
 
+    # The browser's gamepad (the Gamepad API) works as the keys do.
+    def gamepad(self):
+        def tap(button):
+            self.driver.execute_script("padButton(%d, true)" % button)
+            time.sleep(0.1)
+            self.driver.execute_script("padButton(%d, false)" % button)
+
+        with before_page_scripts(self.driver, FAKE_PAD):
+            self.open("seed=3&trace=1", fresh_storage=True)
+            wait_for(self.driver, lambda s: s["scene"] == "Logo", 30, "the logo")
+            time.sleep(0.5)
+            tap(0)
+            wait_for(self.driver, lambda s: s["scene"] == "Title", 10, "the title after button A")
+            time.sleep(1.6)  # the title's intro
+            base = len(state(self.driver)["trace"])
+            tap(15)
+            time.sleep(0.8)
+            tap(14)
+            time.sleep(0.8)
+            moves = [e for e in events(state(self.driver)["trace"][base:], "se")]
+            assert len(moves) == 2, "two cursor moves expected, trace has %s" % moves
+            tap(0)
+            wait_for(self.driver, lambda s: s["scene"] == "StageSelect", 10, "the stage select after button A")
+        return "logo skipped with A, cursor moved twice (%s) with the pad's right and left, A chose" % ", ".join(
+            e["name"] for e in moves)
+
+    # 60 updates a second whatever the display's refresh rate. Here the display callbacks come at
+    # 30, 120 and 144 Hz: requestAnimationFrame is replaced by a timer at that rate.
+    def refresh_rates(self):
+        figures = []
+        for hz in (30, 120, 144):
+            with before_page_scripts(self.driver, """
+                (function () {
+                  const period = 1000 / %d; let next = performance.now();
+                  window.displayCallbacks = 0;
+                  window.requestAnimationFrame = function (callback) {
+                    next = Math.max(next + period, performance.now());
+                    return setTimeout(() => { window.displayCallbacks++; callback(performance.now()); },
+                                      next - performance.now());
+                  };
+                })();""" % hz):
+                self.open("seed=1&bench=1", fresh_storage=True)
+                wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+                time.sleep(1)
+                (steps0, t0), calls0 = steps_and_time(self.driver), self.driver.execute_script(
+                    "return displayCallbacks")
+                time.sleep(4)
+                (steps1, t1), calls1 = steps_and_time(self.driver), self.driver.execute_script(
+                    "return displayCallbacks")
+            seconds = (t1 - t0) / 1000
+            rate, shown = (steps1 - steps0) / seconds, (calls1 - calls0) / seconds
+            figures.append("%d Hz: %.0f callbacks/s, %.1f updates/s" % (hz, shown, rate))
+            assert shown > 0.75 * hz, "the display callbacks came only %.0f times a second" % shown
+            assert 56 <= rate <= 64, "at %d Hz the game ran %.1f updates a second" % (hz, rate)
+        return "; ".join(figures)
+
+    # The game stands still while its tab is hidden (another tab opened over it) and, when it comes
+    # back, goes on at its pace from where it was: the hidden time is not made up.
+    def hidden_tab(self):
+        with before_page_scripts(self.driver, """
+            window.visibilityLog = [];
+            document.addEventListener("visibilitychange", () => {
+              const b = window.wadamoku ? window.wadamoku.bench : {};
+              visibilityLog.push([document.visibilityState, performance.now(),
+                                  Object.values(b).reduce((n, s) => n + s.frames, 0)]);
+            });"""):
+            self.open("seed=1&bench=1", fresh_storage=True)
+            wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+            time.sleep(1)
+            game = self.driver.current_window_handle
+            self.driver.switch_to.new_window("tab")
+            time.sleep(3)
+            self.driver.close()
+            self.driver.switch_to.window(game)
+            time.sleep(2)
+            log = self.driver.execute_script("return visibilityLog")
+            steps, now = steps_and_time(self.driver)
+        assert [e[0] for e in log] == ["hidden", "visible"], "visibility changes: %s" % log
+        (_, hid, at_hide), (_, shown, at_show) = log
+        assert shown - hid > 2000, "hidden for only %.0f ms" % (shown - hid)
+        assert at_show - at_hide <= 2, "%d steps ran while hidden" % (at_show - at_hide)
+        rate = (steps - at_show) / ((now - shown) / 1000)
+        assert 50 <= rate <= 64, "%.1f updates a second after coming back" % rate
+        return "hidden %.1f s: %d steps meanwhile; %.1f updates/s after" % ((shown - hid) / 1000, at_show - at_hide,
+                                                                          rate)
+
+    # A flush to IndexedDB that fails is reported on the console, and the game goes on. The
+    # config screen's Confirm saves; the browser's storage refuses every transaction from then on.
+    def store_failure(self):
+        tour = [(0, 0), (60, 0x10), (61, 0), (200, 4), (201, 0), (240, 0x10), (241, 0), (330, 1), (331, 0),
+                (360, 1), (361, 0), (390, 1), (391, 0), (430, 0x10), (431, 0)]
+        self.driver.get_log("browser")
+        with before_page_scripts(self.driver, """
+            (function () {
+              const transaction = IDBDatabase.prototype.transaction;
+              IDBDatabase.prototype.transaction = function () {
+                if (window.refuseStorage) throw new DOMException("refused by the test", "QuotaExceededError");
+                return transaction.apply(this, arguments);
+              };
+            })();"""):
+            self.open("seed=1&trace=1&speed=2&frames=520&input=" + ",".join("%d:%d" % fb for fb in tour),
+                      fresh_storage=True)
+            wait_for(self.driver, lambda s: s["scene"] == "Config", 30, "the config screen")
+            self.driver.execute_script("window.refuseStorage = true")
+            s = wait_for(self.driver, lambda s: s["ended"], 60, "the end of the run")
+        saves = events(s["trace"], "save")
+        assert saves and all(e["ok"] for e in saves), "the game's own saves: %s" % saves
+        assert s["syncErrors"] >= 1 and s["saves"] == 0, "flushes: %d failed, %d stored" % (s["syncErrors"],
+                                                                                         s["saves"])
+        reported = [e["message"] for e in self.driver.get_log("browser") if "could not be stored" in e["message"]]
+        assert reported, "no failure on the console"
+        scenes = [e["name"] for e in events(s["trace"], "scene")]
+        assert scenes[-1] == "Title" and s["exitCode"] == 0, "the run after the failure: %s, exit %s" % (
+            scenes, s["exitCode"])
+        return "%d saves, the flush refused and reported (%s), back on the title, ended normally" % (
+            len(saves), reported[0].split('"')[-2] if '"' in reported[0] else reported[0])
+
     def look(self):
         """Pictures of the page itself, for people to look at."""
         self.driver.set_window_size(1000, 800)
@@ -336,42 +487,51 @@ class Checks:
 
     def bench(self):
         """Update-and-draw cost per frame in the browser, per screen, beside the Linux build's
-        wadamoku_framebench for the same screens. The machine's speed drifts by a fifth over
-        minutes, so each round runs the Linux benchmark and then the page, and the table gives the
-        medians of the rounds (the ratios taken within each round)."""
+        wadamoku_framebench for the same frames, measured two ways on both sides: frames run back
+        to back (the page runs 8 steps per display frame, as fast as it can), and frames 1/60 s
+        apart as played (the Linux benchmark's --paced). Between paced frames the CPU idles and
+        the caches go cold, which on this machine nearly doubles a frame's cost on both sides. The
+        page's figures include showing the frame on the canvas, which the Linux benchmark does not
+        do, and give that part apart. The machine's speed drifts by a fifth over minutes, so each
+        round runs the Linux benchmark and then the page, and the table gives the medians of the
+        rounds (the ratios taken within each round)."""
         runs = [("title", "seed=%s&input=0:0,60:16,61:0&frames=800" % SEED, "Title"),
                 ("NORMAL 1", "seed=%s&level=0:0&autoplay=1&frames=1000" % SEED, "GamePlay"),
                 ("SAINT MANIAC 3", "seed=%s&level=3:2&autoplay=1&frames=1400" % SEED, "GamePlay")]
-        figures = {name: [] for name, _, _ in runs}
+        ways = [("back to back", "&speed=8", False), ("at 60 Hz", "", True)]
+        figures = {(name, way): [] for name, _, _ in runs for way, _, _ in ways}
         for _ in range(self.args.rounds):
-            native = self.framebench([name for name, _, _ in runs]) if self.args.framebench else {}
-            for name, query, scene in runs:
-                self.open(query + "&bench=1", fresh_storage=True)
-                s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
-                b = s["bench"][scene]
-                page, present = b["ms"] / b["frames"], b["presentMs"] / b["frames"]
-                figures[name].append((page, present, native.get(name)))
+            for way, speed, paced in ways:
+                native = self.framebench([name for name, _, _ in runs], paced) if self.args.framebench else {}
+                for name, query, scene in runs:
+                    self.open(query + speed + "&bench=1", fresh_storage=True)
+                    s = wait_for(self.driver, lambda s: s["ended"], 120, "the end of " + name)
+                    b = s["bench"][scene]
+                    page, present = b["ms"] / b["frames"], b["presentMs"] / b["frames"]
+                    figures[(name, way)].append((page, present, native.get(name)))
         median = statistics.median
-        rows = ["page benchmark, medians of %d rounds (ms per frame; ratios to the Linux build's "
-                "wadamoku_framebench, in the same round):" % self.args.rounds,
-                "%-16s %8s %8s %10s %8s %7s %15s" % ("screen", "page", "present", "no present", "Linux", "ratio",
-                                                     "no present")]
+        rows = ["page benchmark, medians of %d rounds (ms per frame; the page's figure includes showing the frame, "
+                "given apart; ratios to the Linux build's wadamoku_framebench in the same round, with and without "
+                "showing):" % self.args.rounds,
+                "%-16s %-12s %8s %8s %8s %7s %12s" % ("screen", "frames", "page", "present", "Linux", "ratio",
+                                                       "no present")]
         for name, _, _ in runs:
-            f = figures[name]
-            if any(n is None for _, _, n in f):
-                rows.append("%-16s %8.3f %8.3f  (no Linux figure)" % (name, median(p for p, _, _ in f),
-                                                                      median(q for _, q, _ in f)))
-                continue
-            rows.append("%-16s %8.3f %8.3f %10.3f %8.3f %6.2fx %14.2fx" %
-                        (name, median(p for p, _, _ in f), median(q for _, q, _ in f),
-                         median(p - q for p, q, _ in f), median(n for _, _, n in f), median(p / n for p, _, n in f),
-                         median((p - q) / n for p, q, n in f)))
+            for way, _, _ in ways:
+                f = figures[(name, way)]
+                line = "%-16s %-12s %8.3f %8.3f" % (name, way, median(p for p, _, _ in f), median(q for _, q, _ in f))
+                if any(n is None for _, _, n in f):
+                    rows.append(line + "  (no Linux figure)")
+                    continue
+                rows.append(line + " %8.3f %6.2fx %11.2fx" % (median(n for _, _, n in f), median(p / n for p, _, n in f),
+                                                             median((p - q) / n for p, q, n in f)))
         print("\n".join(rows), flush=True)
 
-    def framebench(self, names):
-        """The Linux build's CPU milliseconds per frame of the screens `names`."""
-        out = subprocess.run([self.args.framebench, "--only", ",".join(names)], check=True, capture_output=True,
-                             text=True, env=dict(os.environ, SDL_AUDIODRIVER="dummy")).stdout
+    def framebench(self, names, paced):
+        """The Linux build's CPU milliseconds per frame of the screens `names`, frames back to back
+        or paced at 60 Hz."""
+        out = subprocess.run([self.args.framebench, "--only", ",".join(names)] + (["--paced"] if paced else []),
+                             check=True, capture_output=True, text=True,
+                             env=dict(os.environ, SDL_AUDIODRIVER="dummy")).stdout
         figures = {}
         for line in out.splitlines():
             for name in names:
@@ -400,7 +560,8 @@ def main():
     os.makedirs(args.shots, exist_ok=True)
     checks = Checks(args)
     try:
-        for name in ["first_frame", "keys", "no_scroll", "menu_trace", "high_score", "look"]:
+        for name in ["first_frame", "keys", "no_scroll", "gamepad", "refresh_rates", "hidden_tab", "menu_trace",
+                     "high_score", "store_failure", "look"]:
             if args.only is None or args.only == name:
                 checks.check(name, getattr(checks, name))
         if args.bench:
