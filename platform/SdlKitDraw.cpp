@@ -609,6 +609,7 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
                 for (; x + 4 <= span.x2; x += 4) {
                     const U32x4 p{texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]};
                     Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+                    // A carry lane is all ones: taking it away adds one column.
                     index += indexStep - u.Next() + (v.Next() & words);
                 }
             }
