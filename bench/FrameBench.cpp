@@ -10,10 +10,11 @@
 // --frames scales the measured frames of every screen (default 600); --only runs the screens
 // whose name contains one of the NAMEs. Frames run back to back unless --paced, which starts them
 // 1/60 s apart as the game's window does: the CPU then idles between frames, which costs each
-// frame its warm caches (the web page's benchmark measures both ways). Every session runs in a process of its own (so
-// each starts from a fresh program and its resident memory is its own); the CPU time counts every thread of that
-// process (music decoding on the dummy audio driver included), taken from the pass before the
-// first measured frame to the pass of the last.
+// frame its warm caches (the web page's benchmark measures both ways). Every session runs in a
+// process of its own (so each starts from a fresh program and its resident memory is its own);
+// the CPU time counts every thread of that process (music decoding on the dummy audio driver
+// included), taken from the pass before the first measured frame to the pass of the last (less
+// the waits of --paced).
 //
 // Build it in Release to measure:
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -68,13 +69,14 @@ struct Figures {
     bool reached = false; // the screen was reached and measured
 };
 
-// With `paced` on, waits until a 60th of a second has passed since the previous call.
+// With `paced` on, waits until a 60th of a second after the previous frame's start and returns
+// true; off, returns false at once.
 class Pacer {
 public:
     explicit Pacer(bool paced) : paced_(paced) {}
-    void Wait() {
+    bool Wait() {
         if (!paced_) {
-            return;
+            return false;
         }
         next_ += std::chrono::microseconds(16667);
         const auto now = std::chrono::steady_clock::now();
@@ -82,6 +84,7 @@ public:
             next_ = now; // behind: the next frame starts at once, and the count from here
         }
         std::this_thread::sleep_until(next_);
+        return true;
     }
 
 private:
@@ -290,8 +293,7 @@ Figures RunSession(const Screen& screen, int frames, const std::string& resource
                 f.cpuSeconds += now - before;
                 f.frames += 1;
             }
-            pacer.Wait();
-            before = ProcessCpuSeconds();
+            before = pacer.Wait() ? ProcessCpuSeconds() : now;
         }
     }
     f.reached = f.frames > 0;
@@ -340,10 +342,6 @@ Result InChild(const std::function<Figures()>& work) {
     close(fds[0]);
     return result;
 }
-
-} // namespace
-
-namespace {
 
 // True when `name` contains one of the comma-separated parts of `list`.
 bool NamedIn(const std::string& name, const std::string& list) {

@@ -8,13 +8,12 @@
 #include "scene/LevelTable.h"
 
 #include "PlayFixture.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -29,11 +28,7 @@ using Scene::GamePlay;
 constexpr std::int32_t B1 = Platform::BitButton1;
 constexpr std::int32_t Escape = Platform::BitEscape;
 
-// The whole file at `path` ("" when it cannot be read).
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using WholeFile::ReadFile;
 
 class GamePlayTest : public PlayFixture {
 protected:
@@ -633,7 +628,7 @@ TEST_P(RunRecordTest, AFinishedRunKeepsItsRecordHoweverItsResultsAreLeft) {
     EXPECT_TRUE(App().maniacUnlocked);
     EXPECT_TRUE(App().saintUnlocked);
     EXPECT_EQ(App().highScore, total);
-    const std::string file = ReadText(App().options.settingsFile);
+    const std::string file = ReadFile(App().options.settingsFile);
     EXPECT_EQ(file, "[Game]\nManiac=1\nSaint=1\nHighScore=" + std::to_string(total) + "\n");
     if (c.exit == RunExit::EndingRoll) {
         const auto& credit = static_cast<const Scene::Credit&>(*next);

@@ -1,5 +1,6 @@
 #include "framework/IniFile.h"
 #include "FaultyFileOps.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,15 +54,8 @@ private:
     fs::path path_;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using WholeFile::ReadFile;
+using WholeFile::WriteFile;
 
 // ---- ParseInt -------------------------------------------------------------------------------
 

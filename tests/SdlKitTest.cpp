@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -543,6 +544,25 @@ protected:
     }
 };
 
+// The name of a combined case: its parts' names joined with '_', a key flag as KeyOn or KeyOff.
+std::string NamePart(bool keyed) {
+    return keyed ? "KeyOn" : "KeyOff";
+}
+template <class Part> std::string NamePart(const Part& part) {
+    return part.name;
+}
+struct JoinedNames {
+    template <class... Parts> std::string operator()(const ::testing::TestParamInfo<std::tuple<Parts...>>& info) const {
+        return std::apply(
+            [](const Parts&... parts) {
+                std::string name;
+                ((name += (name.empty() ? "" : "_") + NamePart(parts)), ...);
+                return name;
+            },
+            info.param);
+    }
+};
+
 // One draw call of the kit and the rectangles SDL_RenderCopyF is given for it.
 struct CopyGeometry {
     const char* name;
@@ -615,11 +635,7 @@ TEST_P(SdlKitUprightCopy, GivesTheRenderersBytes) {
 INSTANTIATE_TEST_SUITE_P(GeometriesModesBrightnessFlag, SdlKitUprightCopy,
                          ::testing::Combine(::testing::ValuesIn(kCopyGeometries), ::testing::ValuesIn(kCopyBlends),
                                             ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
-                                    "_" + std::get<2>(info.param).name +
-                                    (std::get<3>(info.param) ? "_KeyOn" : "_KeyOff");
-                         });
+                         JoinedNames());
 
 // ---- Textured quadrangles, byte for byte against SDL's own renderer --------------------------------
 
@@ -672,11 +688,7 @@ TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
 INSTANTIATE_TEST_SUITE_P(QuadsModesBrightnessFlag, SdlKitQuad,
                          ::testing::Combine(::testing::ValuesIn(kQuads), ::testing::ValuesIn(kCopyBlends),
                                             ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
-                                    "_" + std::get<2>(info.param).name +
-                                    (std::get<3>(info.param) ? "_KeyOn" : "_KeyOff");
-                         });
+                         JoinedNames());
 
 // ---- Rectangle fills, byte for byte against SDL's own renderer ---------------------------------
 
@@ -726,10 +738,7 @@ TEST_P(SdlKitFill, GivesTheRenderersBytes) {
 INSTANTIATE_TEST_SUITE_P(ShapesModesBrightness, SdlKitFill,
                          ::testing::Combine(::testing::ValuesIn(kFills), ::testing::ValuesIn(kCopyBlends),
                                             ::testing::ValuesIn(kCopyBrights)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
-                                    "_" + std::get<2>(info.param).name;
-                         });
+                         JoinedNames());
 
 TEST_F(HeadlessKit, ClearingLeavesBlackEverywhereWhateverTheDrawState) {
     const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);

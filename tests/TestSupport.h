@@ -6,6 +6,7 @@
 // Scripted random draws live in the fake kit itself (Platform::FakeKit::randomScript).
 #pragma once
 
+#include "WholeFile.h"
 #include "framework/Application.h"
 #include "framework/InputControl.h"
 #include "framework/SceneBase.h"
@@ -18,11 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -70,18 +69,8 @@ private:
 
 // ---- Files --------------------------------------------------------------------------------------
 
-// The whole file as bytes; empty when it cannot be read.
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using WholeFile::ReadFile;
+using WholeFile::WriteFile;
 
 // ---- Application ----------------------------------------------------------------------------------
 

@@ -3,14 +3,13 @@
 #include "FrameworkFixture.h"
 
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "framework/Application.h"
 #include "platform/FakeKit.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,7 @@ std::vector<std::string> Ops(const std::vector<Platform::FakeCall>& calls) {
     return out;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using WholeFile::ReadFile;
 
 class WindowHabits : public FrameworkFixture {
 protected:

@@ -2,6 +2,8 @@
 // Resource folder linked in) and reads back what it wrote.
 #pragma once
 
+#include "../WholeFile.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,17 +24,8 @@ struct GameRun {
     std::string err;  // stderr
 };
 
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using WholeFile::ReadFile;
+using WholeFile::WriteFile;
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -153,8 +145,8 @@ protected:
             return run;
         }
         run.exitCode = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
-        run.out = ReadText(outPath);
-        run.err = ReadText(errPath);
+        run.out = ReadFile(outPath);
+        run.err = ReadFile(errPath);
         std::filesystem::remove(outPath);
         std::filesystem::remove(errPath);
         return run;

@@ -51,21 +51,21 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
     const std::filesystem::path script = GoldenDir / "normal-level.input";
     const std::filesystem::path golden = GoldenDir / "normal-level.trace";
     ASSERT_TRUE(std::filesystem::exists(script)) << script;
-    WriteText(Dir() / "G.ini", Settings);
+    WriteFile(Dir() / "G.ini", Settings);
     // The null renderer: the trace is the same as a drawn run's (NullRendererTest), in a fraction of the time.
     const GameRun run = Run({"--renderer", "null", "--seed", Seed, "--input", script.string(), "--autoplay", "--trace",
                              "t.jsonl", "--settings", "G.ini", "--frames", std::to_string(Frames)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string actualText = ReadText(Dir() / "t.jsonl");
+    const std::string actualText = ReadFile(Dir() / "t.jsonl");
     const std::vector<std::string> actual = Lines(actualText);
     ASSERT_FALSE(EventsOf(actual, "level").empty()) << "the replay reaches the level's end";
 
     if (UpdateRequested()) {
-        WriteText(golden, actualText);
+        WriteFile(golden, actualText);
         GTEST_SKIP() << "wrote " << golden << " (" << actual.size() << " events); review its diff";
     }
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing; see the comment at the top";
-    const std::string difference = FirstDifference(Lines(ReadText(golden)), actual);
+    const std::string difference = FirstDifference(Lines(ReadFile(golden)), actual);
     EXPECT_TRUE(difference.empty()) << difference << "\nIf the change is meant, update the golden trace (see "
                                     << "tests/e2e/GoldenReplayTest.cpp).";
 }

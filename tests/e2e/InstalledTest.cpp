@@ -56,7 +56,7 @@ TEST_F(InstalledTest, InstalledGameLoadsItsDataFromShareAndSavesInTheConfigFolde
         {"XDG_CONFIG_HOME set", {"XDG_CONFIG_HOME=" + (Dir() / "xdg").string()}, "xdg/wadamoku/Game.ini"},
         {"XDG_CONFIG_HOME relative: ignored", {"XDG_CONFIG_HOME=xdg"}, "home/.config/wadamoku/Game.ini"},
     };
-    WriteText(Dir() / "input.txt", ConfirmConfig);
+    WriteFile(Dir() / "input.txt", ConfirmConfig);
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Dir() / "home" / ".config");
@@ -66,14 +66,14 @@ TEST_F(InstalledTest, InstalledGameLoadsItsDataFromShareAndSavesInTheConfigFolde
         const GameRun run = RunProgram(
             game_.string(), {"--headless", "--input", "input.txt", "--trace", "t.jsonl", "--frames", "300"}, env);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+        const auto trace = Lines(ReadFile(Dir() / "t.jsonl"));
         const fs::path settings = Dir() / c.settings;
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(Field(trace.front(), "path"), settings.string()) << "the settings event names the file it read";
         EXPECT_EQ(SceneNames(trace), (std::vector<std::string>{"LoadResource", "Logo", "Title", "Config", "Title"}))
             << "every picture and sound loaded from share/games/wadamoku/Resource";
         EXPECT_EQ(EventsOf(trace, "save").size(), 4u);
-        EXPECT_EQ(ReadText(settings), "[Sound]\nBgm=1\nSe=1\n[Window]\nWindowSize=2\nFullScreen=0\n");
+        EXPECT_EQ(ReadFile(settings), "[Sound]\nBgm=1\nSe=1\n[Window]\nWindowSize=2\nFullScreen=0\n");
         struct stat info {};
         ASSERT_EQ(::stat(settings.parent_path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << "the settings folder is the player's alone";

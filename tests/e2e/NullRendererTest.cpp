@@ -17,11 +17,11 @@ protected:
     // Runs the game with `args` and a fresh settings file of `settings`; the trace's lines.
     std::vector<std::string> Play(std::vector<std::string> args, const std::string& settings = "",
                                   const std::string& seed = "20240601", int expectedExit = 0) {
-        WriteText(Dir() / "G.ini", settings);
+        WriteFile(Dir() / "G.ini", settings);
         args.insert(args.end(), {"--seed", seed, "--trace", "t.jsonl", "--settings", "G.ini"});
         const GameRun run = Run(args);
         EXPECT_EQ(run.exitCode, expectedExit) << run.err;
-        return Lines(ReadText(Dir() / "t.jsonl"));
+        return Lines(ReadFile(Dir() / "t.jsonl"));
     }
 };
 
@@ -29,7 +29,7 @@ protected:
 // the next level's title card left with Escape for the stage select. Once drawn, once on the
 // null renderer.
 TEST_F(NullRendererTest, AWholeRunTracesTheSameEventsAsTheDrawnRun) {
-    WriteText(Dir() / "input.txt", "# Escape on the next level's title card\n1250 0x1000\n1251 0\n");
+    WriteFile(Dir() / "input.txt", "# Escape on the next level's title card\n1250 0x1000\n1251 0\n");
     const std::vector<std::string> args = {"--level", "0:0", "--autoplay", "--input", "input.txt", "--frames", "1300"};
 
     std::vector<std::string> drawnArgs = args;

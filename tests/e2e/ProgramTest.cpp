@@ -19,7 +19,7 @@ using ProgramTest = GameProcessTest;
 TEST_F(ProgramTest, HeadlessRunOfAFixedLengthTracesSettingsFirstAndExitLast) {
     const GameRun run = Run({"--headless", "--frames", "120", "--trace", "t.jsonl", "--settings", "G.ini"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+    const auto trace = Lines(ReadFile(Dir() / "t.jsonl"));
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace.front().rfind("{\"frame\":0,\"event\":\"settings\",\"fullScreen\":false,\"windowSize\":2,", 0), 0u)
         << trace.front();
@@ -32,7 +32,7 @@ TEST_F(ProgramTest, HeadlessRunOfAFixedLengthTracesSettingsFirstAndExitLast) {
 }
 
 TEST_F(ProgramTest, BadCommandLinesEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
-    WriteText(Dir() / "bad.txt", "0 0\n10 banana\n");
+    WriteFile(Dir() / "bad.txt", "0 0\n10 banana\n");
     const std::vector<std::vector<std::string>> cases = {
         {"--headless", "--bogus"},
         {"--headless", "--frames"},
@@ -63,10 +63,10 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
     namespace fs = std::filesystem;
     fs::create_directories(Dir() / "folder");
     const std::string big = "[Game]\nHighScore=900\n";
-    WriteText(Dir() / "big.ini", big);
+    WriteFile(Dir() / "big.ini", big);
     fs::resize_file(Dir() / "big.ini", std::uintmax_t{100} << 20); // sparse: no disk used
     const std::string offScreen = "[Window]\nDefaultPosition=0\nPositionX=99999\nPositionY=-99999\n";
-    WriteText(Dir() / "offscreen.ini", offScreen);
+    WriteFile(Dir() / "offscreen.ini", offScreen);
     const std::vector<std::string> windowed = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     struct Case {
         const char* label;
@@ -144,7 +144,7 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.err, *c.said == '\0' ? std::string() : "wadamoku: " + std::string(c.said) + "\n");
         if (c.exitFrame >= 0) {
-            const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+            const auto trace = Lines(ReadFile(Dir() / "t.jsonl"));
             ASSERT_FALSE(trace.empty());
             EXPECT_EQ(trace.back(), "{\"frame\":" + std::to_string(c.exitFrame) +
                                         ",\"event\":\"exit\",\"code\":" + std::to_string(c.exitCode) + "}");
@@ -153,7 +153,7 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
         }
     }
     EXPECT_EQ(fs::file_size(Dir() / "big.ini"), std::uintmax_t{100} << 20) << "never rewritten";
-    EXPECT_EQ(ReadText(Dir() / "offscreen.ini"), offScreen) << "the position stays as stored";
+    EXPECT_EQ(ReadFile(Dir() / "offscreen.ini"), offScreen) << "the position stays as stored";
     EXPECT_TRUE(fs::is_directory(Dir() / "folder"));
 }
 
@@ -165,21 +165,21 @@ TEST_F(ProgramTest, HelpPrintsTheOptions) {
 }
 
 TEST_F(ProgramTest, EscapeFromTheScriptEndsInOrder) {
-    WriteText(Dir() / "escape.txt", "# hold Escape from frame 10\n0 0\n10 0x1000\n");
+    WriteFile(Dir() / "escape.txt", "# hold Escape from frame 10\n0 0\n10 0x1000\n");
     const GameRun run =
         Run({"--headless", "--input", "escape.txt", "--trace", "t.jsonl", "--settings", "G.ini", "--frames", "600"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+    const auto trace = Lines(ReadFile(Dir() / "t.jsonl"));
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "{\"frame\":10,\"event\":\"exit\",\"code\":0}");
 }
 
 TEST_F(ProgramTest, ARecordReplaysTheSession) {
-    WriteText(Dir() / "script.txt", "0 0\n3 0x100\n50 0\n60 0x10\n61 0\n90 0x8\n95 0\n");
+    WriteFile(Dir() / "script.txt", "0 0\n3 0x100\n50 0\n60 0x10\n61 0\n90 0x8\n95 0\n");
     const GameRun first = Run({"--headless", "--seed", "77", "--input", "script.txt", "--record", "rec.txt", "--trace",
                                "first.jsonl", "--settings", "G1.ini", "--frames", "200"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::string record = ReadText(Dir() / "rec.txt");
+    const std::string record = ReadFile(Dir() / "rec.txt");
     EXPECT_EQ(record.rfind("wadamoku-replay 1\n", 0), 0u) << record;
     EXPECT_NE(record.find("\nseed 0x000000000000004D\n"), std::string::npos) << record;
     const std::string input = "\ninput\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\nend 200\n";
@@ -191,12 +191,12 @@ TEST_F(ProgramTest, ARecordReplaysTheSession) {
         Run({"--headless", "--replay", "rec.txt", "--trace", "second.jsonl", "--settings", "G2.ini"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     // The same events, but for the settings file each run names.
-    std::string firstTrace = ReadText(Dir() / "first.jsonl");
+    std::string firstTrace = ReadFile(Dir() / "first.jsonl");
     const std::string firstPath = "\"path\":\"G1.ini\"";
     const std::size_t at = firstTrace.find(firstPath);
     ASSERT_NE(at, std::string::npos) << firstTrace;
     firstTrace.replace(at, firstPath.size(), "\"path\":\"G2.ini\"");
-    EXPECT_EQ(firstTrace, ReadText(Dir() / "second.jsonl"));
+    EXPECT_EQ(firstTrace, ReadFile(Dir() / "second.jsonl"));
 
     // A replay is no input script, and the other way round: each option says so.
     const GameRun asScript = Run({"--headless", "--input", "rec.txt"});
@@ -254,13 +254,13 @@ TEST_F(ProgramTest, ResourceFolderWithAFileMissingOrStoredAsImg) {
         }
         const fs::path img = (root / c.missing).replace_extension(".img");
         if (c.img == Img::Complement || c.img == Img::Huge) {
-            std::string bytes = ReadText(generated / c.missing);
+            std::string bytes = ReadFile(generated / c.missing);
             for (char& b : bytes) {
                 b = static_cast<char>(~static_cast<unsigned char>(b));
             }
             bytes[0] = 0;
             bytes[1] = 0;
-            WriteText(img, bytes);
+            WriteFile(img, bytes);
             if (c.img == Img::Huge) {
                 fs::resize_file(img, std::uintmax_t{300} << 20);
             }
@@ -272,7 +272,7 @@ TEST_F(ProgramTest, ResourceFolderWithAFileMissingOrStoredAsImg) {
 
         const GameRun run = Run({"--headless", "--frames", "60", "--trace", "t.jsonl", "--settings", "G.ini"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        const auto trace = Lines(ReadText(Dir() / "t.jsonl"));
+        const auto trace = Lines(ReadFile(Dir() / "t.jsonl"));
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace.back(), "{\"frame\":" + std::to_string(c.exitFrame) +
                                     ",\"event\":\"exit\",\"code\":" + std::to_string(c.exitCode) + "}");
@@ -297,7 +297,7 @@ TEST_F(ProgramTest, ScreenshotsArePngFilesOfTheSurface) {
                              "--screenshot", "3:three.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* name : {"one.png", "three.png"}) {
-        const std::string png = ReadText(Dir() / name);
+        const std::string png = ReadFile(Dir() / name);
         ASSERT_GE(png.size(), 24u) << name;
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
         // IHDR width and height, big-endian: 640 x 480.

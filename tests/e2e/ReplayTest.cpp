@@ -54,7 +54,7 @@ protected:
             fs::create_directory(Dir() / folder);
         }
     }
-    std::vector<std::string> Trace(const std::string& file) { return Lines(ReadText(Dir() / file)); }
+    std::vector<std::string> Trace(const std::string& file) { return Lines(ReadFile(Dir() / file)); }
     std::vector<std::string> FilesIn(const std::string& folder) {
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(Dir() / folder)) {
@@ -68,7 +68,7 @@ TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
     const GameRun record = Run({"--renderer", "null", "--level", "0:0", "--autoplay", "--record", "run.replay",
                                 "--trace", "a.jsonl", "--settings", "a/G.ini", "--frames", "1500"});
     ASSERT_EQ(record.exitCode, 0) << record.err;
-    const std::string text = ReadText(Dir() / "run.replay");
+    const std::string text = ReadFile(Dir() / "run.replay");
     EXPECT_NE(text.find("\nseed 0x"), std::string::npos) << "the clock's seed is written down";
     EXPECT_NE(text.find("\nlevel 0:0\n"), std::string::npos);
     EXPECT_NE(text.find("\n0 0x0\n"), std::string::npos);
@@ -84,8 +84,8 @@ TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
 }
 
 TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsWhichStayUntouched) {
-    WriteText(Dir() / "a/G.ini", "[Window]\nWindowSize=0\n[Game]\nManiac=1\nSaint=1\n");
-    WriteText(Dir() / "script.txt", MenuScript(3));
+    WriteFile(Dir() / "a/G.ini", "[Window]\nWindowSize=0\n[Game]\nManiac=1\nSaint=1\n");
+    WriteFile(Dir() / "script.txt", MenuScript(3));
     const GameRun record = Run({"--renderer", "null", "--input", "script.txt", "--autoplay", "--record", "run.replay",
                                 "--trace", "a.jsonl", "--settings", "a/G.ini", "--frames", "1500"});
     ASSERT_EQ(record.exitCode, 0) << record.err;
@@ -97,7 +97,7 @@ TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsW
     const std::string friends = "[Window]\r\nWindowSize=2\r\nFullScreen=1\r\n[Draw]\r\nHalfDraw=1\r\n"
                                 "[Sound]\r\nBgm=0\r\nSe=0\r\n[Debug]\r\nCheat=1\r\n"
                                 "[Game]\r\nManiac=0\r\nSaint=0\r\nHighScore=4321\r\n";
-    WriteText(Dir() / "b/G.ini", friends);
+    WriteFile(Dir() / "b/G.ini", friends);
     const GameRun replay =
         Run({"--renderer", "null", "--replay", "run.replay", "--trace", "b.jsonl", "--settings", "b/G.ini"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
@@ -107,7 +107,7 @@ TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsW
     EXPECT_EQ(Field(replayed.front(), "windowSize"), "0") << replayed.front();
     EXPECT_EQ(Field(replayed.front(), "saintUnlocked"), "true") << replayed.front();
     EXPECT_EQ(Field(replayed.front(), "debugCheat"), "false") << replayed.front();
-    EXPECT_EQ(ReadText(Dir() / "b/G.ini"), friends);
+    EXPECT_EQ(ReadFile(Dir() / "b/G.ini"), friends);
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
 
@@ -133,21 +133,21 @@ TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) 
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(Field(kept[0], "ok"), "true") << kept[0];
     EXPECT_EQ(Field(kept[0], "path"), "a/best.replay") << kept[0];
-    const std::string best = ReadText(Dir() / "a/best.replay");
+    const std::string best = ReadFile(Dir() / "a/best.replay");
     EXPECT_NE(best.find("\nHighScore 0\n"), std::string::npos) << "the settings as the session began";
     EXPECT_EQ(best.substr(best.rfind("\nend ") + 1), "end " + std::to_string(IntField(kept[0], "frame") + 1) + "\n");
 
     // No new high score: the best run stays as it was.
-    WriteText(Dir() / "a/G.ini", "[Game]\nHighScore=99999999\n");
+    WriteFile(Dir() / "a/G.ini", "[Game]\nHighScore=99999999\n");
     const auto second = run("6", "a2.jsonl");
     ASSERT_EQ(EventsOf(second, "level").size(), 1u);
     EXPECT_TRUE(EventsOf(second, "save").empty());
     EXPECT_TRUE(EventsOf(second, "bestReplay").empty());
-    EXPECT_EQ(ReadText(Dir() / "a/best.replay"), best);
+    EXPECT_EQ(ReadFile(Dir() / "a/best.replay"), best);
 
     // Anyone can check the score, whatever their own high score; nothing is saved for them.
     const std::string friends = "[Game]\nHighScore=5\n";
-    WriteText(Dir() / "b/G.ini", friends);
+    WriteFile(Dir() / "b/G.ini", friends);
     const GameRun replay =
         Run({"--renderer", "null", "--replay", "a/best.replay", "--trace", "b.jsonl", "--settings", "b/G.ini"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
@@ -162,7 +162,7 @@ TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) 
     EXPECT_EQ(Field(EventsOf(replayed, "bestReplay").at(0), "skipped"), "replay");
     EXPECT_EQ(replayed.back(),
               "{\"frame\":" + std::to_string(IntField(kept[0], "frame") + 1) + ",\"event\":\"exit\",\"code\":0}");
-    EXPECT_EQ(ReadText(Dir() / "b/G.ini"), friends);
+    EXPECT_EQ(ReadFile(Dir() / "b/G.ini"), friends);
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
 
@@ -185,7 +185,7 @@ TEST_F(ReplayTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        WriteText(Dir() / "r.replay", c.text);
+        WriteFile(Dir() / "r.replay", c.text);
         const GameRun run = Run({"--headless", "--replay", "r.replay", "--trace", "t.jsonl", "--settings", "b/G.ini"});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, std::string("wadamoku: ") + c.message + "\n");

@@ -80,15 +80,15 @@ class RunTest : public GameProcessTest {
 protected:
     // Runs the game for `frames` frames with the script and settings given; the trace's lines.
     std::vector<std::string> Play(const std::string& script, const std::vector<std::string>& extra, int frames) {
-        WriteText(Dir() / "input.txt", script);
-        WriteText(Dir() / "G.ini", SmallSettings);
+        WriteFile(Dir() / "input.txt", script);
+        WriteFile(Dir() / "G.ini", SmallSettings);
         std::vector<std::string> args = {"--renderer", "null",      "--seed",   "20240601",
                                          "--input",    "input.txt", "--trace",  "t.jsonl",
                                          "--settings", "G.ini",     "--frames", std::to_string(frames)};
         args.insert(args.end(), extra.begin(), extra.end());
         const GameRun run = Run(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        return Lines(ReadText(Dir() / "t.jsonl"));
+        return Lines(ReadFile(Dir() / "t.jsonl"));
     }
 
     // Checks every level's catches against the chain rule and its level score, and the run's
@@ -153,7 +153,7 @@ TEST_F(RunTest, TheAutoplayerClearsANormalRunAndTheFinalTotalBecomesTheHighScore
     }
     const int total = CheckLevels(trace, {{1, 2}, {0, 1, 2}, {1, 2, 4}});
     EXPECT_EQ(Saves(trace), std::vector<std::string>{"HighScore=" + std::to_string(total)}) << "no grade unlocked";
-    EXPECT_NE(ReadText(Dir() / "G.ini").find("HighScore=" + std::to_string(total)), std::string::npos);
+    EXPECT_NE(ReadFile(Dir() / "G.ini").find("HighScore=" + std::to_string(total)), std::string::npos);
 }
 
 TEST_F(RunTest, AHardRunWithTwoOrMoreClearedLevelsUnlocksManiac) {
@@ -166,7 +166,7 @@ TEST_F(RunTest, AHardRunWithTwoOrMoreClearedLevelsUnlocksManiac) {
     EXPECT_GE(cleared, 2);
     const int total = CheckLevels(trace, {{1, 2, 3}, {0, 1, 2, 3}, {1, 2, 3, 5}});
     EXPECT_EQ(Saves(trace), (std::vector<std::string>{"Maniac=1", "HighScore=" + std::to_string(total)}));
-    const std::string settings = ReadText(Dir() / "G.ini");
+    const std::string settings = ReadFile(Dir() / "G.ini");
     EXPECT_NE(settings.find("Maniac=1"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("Saint"), std::string::npos) << settings;
 }
@@ -203,7 +203,7 @@ TEST_F(RunTest, AHardRunWithoutFishingTimesOutThreeTimesAndWritesNothing) {
     }
     EXPECT_EQ(falls, 3);
     EXPECT_TRUE(Saves(trace).empty());
-    EXPECT_EQ(ReadText(Dir() / "G.ini"), SmallSettings);
+    EXPECT_EQ(ReadFile(Dir() / "G.ini"), SmallSettings);
 }
 
 } // namespace

@@ -17,12 +17,12 @@ protected:
         std::vector<std::string> args = {"--renderer", "null",       "--seed", "7",        "--trace",
                                          "t.jsonl",    "--settings", "G.ini",  "--frames", std::to_string(frames)};
         if (!script.empty()) {
-            WriteText(Dir() / "input.txt", script);
+            WriteFile(Dir() / "input.txt", script);
             args.insert(args.end(), {"--input", "input.txt"});
         }
         const GameRun run = Run(args);
         EXPECT_EQ(run.exitCode, expectedExit) << run.err;
-        return Lines(ReadText(Dir() / "t.jsonl"));
+        return Lines(ReadFile(Dir() / "t.jsonl"));
     }
 
     // The pass in which the n-th scene event (0-based) happened.

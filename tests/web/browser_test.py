@@ -90,13 +90,15 @@ def events(trace, name=None):
 
 
 # Key events as a keyboard sends them, through the DevTools protocol (not a call into the page).
-KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ": 90, "Escape": 27}
+KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ": 90, "Escape": 27, "Enter": 13}
+ALT = 1  # the DevTools protocol's modifier bit
 
 
-def press(driver, code, hold_s=0.1):
+def press(driver, code, hold_s=0.1, modifiers=0):
     vk = KEYS[code]
     key = {"KeyZ": "z"}.get(code, code)
-    common = {"code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+    common = {"code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+              "modifiers": modifiers}
     # Keys without text (arrows, Escape) go down "raw", as Chromium's own keyboard sends them.
     down = dict(common, type="rawKeyDown") if len(key) > 1 else dict(common, type="keyDown", text=key)
     driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
@@ -114,11 +116,19 @@ def before_page_scripts(driver, source):
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": ident})
 
 
+# The steps the page has run so far (it counts them per screen with bench=1), as a JavaScript
+# expression.
+STEPS_JS = "Object.values(window.wadamoku ? window.wadamoku.bench : {}).reduce((n, s) => n + s.frames, 0)"
+
+
 def steps_and_time(driver):
-    """The steps the page has run so far (it counts them per screen with bench=1) and its clock."""
-    return driver.execute_script("""
-        const b = window.wadamoku ? window.wadamoku.bench : {};
-        return [Object.values(b).reduce((n, s) => n + s.frames, 0), performance.now()];""")
+    """The steps the page has run so far and its clock."""
+    return driver.execute_script("return [%s, performance.now()]" % STEPS_JS)
+
+
+def input_query(script):
+    """An input script, pairs of frame and button bits, as the page's input= value."""
+    return ",".join("%d:%d" % fb for fb in script)
 
 
 # A gamepad as the browser's Gamepad API gives it (standard mapping: button 0 is A, 12 to 15 the
@@ -248,27 +258,34 @@ class Checks:
         assert ms <= FIRST_FRAME_LIMIT_S * 1000, "first frame after %.0f ms" % ms
         return "first frame %.0f ms after navigation (limit %.0f s)" % (ms, FIRST_FRAME_LIMIT_S)
 
-    # Real key events move the title's cursor and start a level; the arrow keys do not scroll.
-    def keys(self):
-        self.open("seed=3&trace=1", fresh_storage=True)
+    def walk_menus(self, tap):
+        """From the logo (skipped) to a level, the title's cursor moved right and left on the way,
+        with `tap(action)` for the actions "choose", "right" and "left". The cursor's sounds."""
         wait_for(self.driver, lambda s: s["scene"] == "Logo", 30, "the logo")
         time.sleep(0.5)
-        press(self.driver, "KeyZ")
-        wait_for(self.driver, lambda s: s["scene"] == "Title", 10, "the title after Z")
+        tap("choose")
+        wait_for(self.driver, lambda s: s["scene"] == "Title", 10, "the title")
         time.sleep(1.6)  # the title's intro
         base = len(state(self.driver)["trace"])
-        press(self.driver, "ArrowRight")
+        tap("right")
         time.sleep(0.8)
-        press(self.driver, "ArrowLeft")
+        tap("left")
         time.sleep(0.8)
         moves = [e for e in events(state(self.driver)["trace"][base:], "se")]
         assert len(moves) == 2, "two cursor moves expected, trace has %s" % moves
-        press(self.driver, "KeyZ")
-        wait_for(self.driver, lambda s: s["scene"] == "StageSelect", 10, "the stage select after Z")
+        tap("choose")
+        wait_for(self.driver, lambda s: s["scene"] == "StageSelect", 10, "the stage select")
         time.sleep(0.8)
-        press(self.driver, "KeyZ")
-        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 10, "a level after Z")
-        return "cursor moved twice (%s), then StageSelect, GamePlay" % ", ".join(e["name"] for e in moves)
+        tap("choose")
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 10, "a level")
+        return ", ".join(e["name"] for e in moves)
+
+    # Real key events move the title's cursor and start a level.
+    def keys(self):
+        self.open("seed=3&trace=1", fresh_storage=True)
+        codes = {"choose": "KeyZ", "right": "ArrowRight", "left": "ArrowLeft"}
+        moves = self.walk_menus(lambda action: press(self.driver, codes[action]))
+        return "cursor moved twice (%s), then StageSelect, GamePlay" % moves
 
     def no_scroll(self):
         # A page made taller than the window, so that an arrow key could scroll it.
@@ -288,7 +305,7 @@ class Checks:
 
     # The same seeded menu run as the Linux build, event for event, and the same pixels.
     def menu_trace(self):
-        script = ",".join("%d:%d" % fb for fb in MENU_TOUR)
+        script = input_query(MENU_TOUR)
         lines = "".join("%d %d\n" % fb for fb in MENU_TOUR)
         with open(os.path.join(self.work, "tour.txt"), "w") as f:
             f.write(lines)
@@ -348,29 +365,17 @@ class Checks:
 
     # The browser's gamepad (the Gamepad API) works as the keys do.
     def gamepad(self):
-        def tap(button):
-            self.driver.execute_script("padButton(%d, true)" % button)
+        buttons = {"choose": 0, "right": 15, "left": 14}
+
+        def tap(action):
+            self.driver.execute_script("padButton(%d, true)" % buttons[action])
             time.sleep(0.1)
-            self.driver.execute_script("padButton(%d, false)" % button)
+            self.driver.execute_script("padButton(%d, false)" % buttons[action])
 
         with before_page_scripts(self.driver, FAKE_PAD):
             self.open("seed=3&trace=1", fresh_storage=True)
-            wait_for(self.driver, lambda s: s["scene"] == "Logo", 30, "the logo")
-            time.sleep(0.5)
-            tap(0)
-            wait_for(self.driver, lambda s: s["scene"] == "Title", 10, "the title after button A")
-            time.sleep(1.6)  # the title's intro
-            base = len(state(self.driver)["trace"])
-            tap(15)
-            time.sleep(0.8)
-            tap(14)
-            time.sleep(0.8)
-            moves = [e for e in events(state(self.driver)["trace"][base:], "se")]
-            assert len(moves) == 2, "two cursor moves expected, trace has %s" % moves
-            tap(0)
-            wait_for(self.driver, lambda s: s["scene"] == "StageSelect", 10, "the stage select after button A")
-        return "logo skipped with A, cursor moved twice (%s) with the pad's right and left, A chose" % ", ".join(
-            e["name"] for e in moves)
+            moves = self.walk_menus(tap)
+        return "A skipped the logo, the pad's right and left moved the cursor (%s), A chose twice" % moves
 
     # 60 updates a second whatever the display's refresh rate. Here the display callbacks come at
     # 30, 120 and 144 Hz: requestAnimationFrame is replaced by a timer at that rate.
@@ -408,10 +413,8 @@ class Checks:
         with before_page_scripts(self.driver, """
             window.visibilityLog = [];
             document.addEventListener("visibilitychange", () => {
-              const b = window.wadamoku ? window.wadamoku.bench : {};
-              visibilityLog.push([document.visibilityState, performance.now(),
-                                  Object.values(b).reduce((n, s) => n + s.frames, 0)]);
-            });"""):
+              visibilityLog.push([document.visibilityState, performance.now(), %s]);
+            });""" % STEPS_JS):
             self.open("seed=1&bench=1", fresh_storage=True)
             wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
             time.sleep(1)
@@ -435,8 +438,8 @@ class Checks:
     # A flush to IndexedDB that fails is reported on the console, and the game goes on. The
     # config screen's Confirm saves; the browser's storage refuses every transaction from then on.
     def store_failure(self):
-        tour = [(0, 0), (60, 0x10), (61, 0), (200, 4), (201, 0), (240, 0x10), (241, 0), (330, 1), (331, 0),
-                (360, 1), (361, 0), (390, 1), (391, 0), (430, 0x10), (431, 0)]
+        # The menu tour into the config screen and down two rows, then a third down to Confirm.
+        tour = MENU_TOUR[:11] + [(390, 1), (391, 0), (430, 0x10), (431, 0)]
         self.driver.get_log("browser")
         with before_page_scripts(self.driver, """
             (function () {
@@ -446,8 +449,7 @@ class Checks:
                 return transaction.apply(this, arguments);
               };
             })();"""):
-            self.open("seed=1&trace=1&speed=2&frames=520&input=" + ",".join("%d:%d" % fb for fb in tour),
-                      fresh_storage=True)
+            self.open("seed=1&trace=1&speed=2&frames=520&input=" + input_query(tour), fresh_storage=True)
             wait_for(self.driver, lambda s: s["scene"] == "Config", 30, "the config screen")
             self.driver.execute_script("window.refuseStorage = true")
             s = wait_for(self.driver, lambda s: s["ended"], 60, "the end of the run")
@@ -483,7 +485,15 @@ class Checks:
         full = self.driver.execute_script("return !!document.fullscreenElement")
         self.driver.save_screenshot(os.path.join(self.args.shots, "page-fullscreen.png"))
         assert full, "the double-click did not take the page to full screen"
-        return "page-title.png, page-level.png, page-fullscreen.png in %s" % self.args.shots
+        # Alt+Enter leaves full screen and takes the page back to it.
+        toggles = []
+        for _ in range(2):
+            press(self.driver, "Enter", modifiers=ALT)
+            time.sleep(1)
+            toggles.append(self.driver.execute_script("return !!document.fullscreenElement"))
+        assert toggles == [False, True], "full screen after each Alt+Enter: %s" % toggles
+        return "page-title.png, page-level.png, page-fullscreen.png in %s; Alt+Enter left and took back full screen" % (
+            self.args.shots)
 
     def bench(self):
         """Update-and-draw cost per frame in the browser, per screen, beside the Linux build's
