@@ -5,9 +5,9 @@
 // or an automation file that cannot be used (reported before any window opens), 3 when the run
 // went on to its end but its trace, input record or a screenshot could not be written.
 #include "framework/Application.h"
-#include "framework/Automation.h"
-#include "framework/CommandLine.h"
 #include "framework/Trace.h"
+#include "framework/automation/Automation.h"
+#include "framework/automation/CommandLine.h"
 #include "platform/Kit.h"
 #include "platform/NullKit.h"
 #include "platform/SdlKit.h"

@@ -22,7 +22,7 @@
 //   build/release/bench/wadamoku_framebench
 
 #include "framework/Application.h"
-#include "framework/Automation.h"
+#include "framework/automation/Automation.h"
 #include "platform/Kit.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"

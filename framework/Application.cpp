@@ -1,7 +1,7 @@
 #include "framework/Application.h"
 
-#include "framework/Settings.h"
 #include "framework/Trace.h"
+#include "framework/settings/Settings.h"
 #include "platform/Kit.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "framework/InputControl.h"
-#include "framework/Replay.h"
 #include "framework/SceneBase.h"
+#include "framework/automation/Replay.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "resource/Catalogue.h"
 
-#include "framework/InstallLayout.h"
+#include "framework/settings/InstallLayout.h"
 
 #include <algorithm>
 #include <string>

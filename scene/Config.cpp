@@ -1,7 +1,7 @@
 #include "scene/Config.h"
 
 #include "framework/Application.h"
-#include "framework/Settings.h"
+#include "framework/settings/Settings.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
 #include "scene/MenuParts.h"

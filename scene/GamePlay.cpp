@@ -2,8 +2,8 @@
 
 #include "framework/Application.h"
 #include "framework/InputControl.h"
-#include "framework/Settings.h"
 #include "framework/Trace.h"
+#include "framework/settings/Settings.h"
 #include "game/FishingRod.h"
 #include "game/PlayField.h"
 #include "platform/Kit.h"

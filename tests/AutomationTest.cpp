@@ -1,10 +1,10 @@
 // Scripted input, the input record and the kit's input filter that joins them.
 #include "FrameworkFixture.h"
 
-#include "framework/Automation.h"
-#include "framework/InputRecorder.h"
-#include "framework/InputScript.h"
-#include "framework/Replay.h"
+#include "framework/automation/Automation.h"
+#include "framework/automation/InputRecorder.h"
+#include "framework/automation/InputScript.h"
+#include "framework/automation/Replay.h"
 
 #include <gtest/gtest.h>
 

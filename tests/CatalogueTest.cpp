@@ -1,7 +1,7 @@
 // The catalogue tables, the row loaders and the resource folder lookup.
 #include "ResourceFixture.h"
 
-#include "framework/InstallLayout.h"
+#include "framework/settings/InstallLayout.h"
 #include "resource/Catalogue.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The game program's options: what each good command line sets, and the one-line error of each
 // bad one.
-#include "framework/CommandLine.h"
+#include "framework/automation/CommandLine.h"
 
 #include <gtest/gtest.h>
 

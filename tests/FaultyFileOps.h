@@ -2,7 +2,7 @@
 // settings file and of the best run's replay).
 #pragma once
 
-#include "framework/IniFile.h"
+#include "framework/settings/IniFile.h"
 
 #include <cerrno>
 #include <string>

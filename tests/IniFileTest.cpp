@@ -1,4 +1,4 @@
-#include "framework/IniFile.h"
+#include "framework/settings/IniFile.h"
 #include "FaultyFileOps.h"
 #include "WholeFile.h"
 

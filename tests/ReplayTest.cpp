@@ -3,8 +3,8 @@
 #include "FaultyFileOps.h"
 #include "FrameworkFixture.h"
 
-#include "framework/Replay.h"
-#include "framework/Settings.h"
+#include "framework/automation/Replay.h"
+#include "framework/settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 // With WADAMOKU_PIXEL_DUMP=DIR set, every chosen picture is written to DIR as PNG and as raw
 // 0x00RRGGBB words (for comparing two builds pixel by pixel).
 #include "framework/Application.h"
-#include "framework/Automation.h"
-#include "framework/CommandLine.h"
+#include "framework/automation/Automation.h"
+#include "framework/automation/CommandLine.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 #include "scene/Autoplay.h"

@@ -1,5 +1,5 @@
 // Where the settings file lives: the option, a portable program folder, the player's config folder.
-#include "framework/SettingsLocation.h"
+#include "framework/settings/SettingsLocation.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "framework/Settings.h"
+#include "framework/settings/Settings.h"
 
 #include "framework/Application.h"
-#include "framework/IniFile.h"
 #include "framework/Trace.h"
+#include "framework/settings/IniFile.h"
 
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 //  - the save steps run in order and the new file replaces the old one whole.
 // Build: clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I<repo> IniFileFuzz.cpp
 //        <repo>/framework/IniFile.cpp
-#include "framework/IniFile.h"
+#include "framework/settings/IniFile.h"
 
 #include <cerrno>
 #include <cstddef>

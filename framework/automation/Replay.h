@@ -19,8 +19,8 @@
 // Blank lines and text after '#' are ignored everywhere after the format line.
 #pragma once
 
-#include "framework/IniFile.h"
-#include "framework/InputScript.h"
+#include "framework/automation/InputScript.h"
+#include "framework/settings/IniFile.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // written back by the config screen, Alt+Enter and at the end of a run.
 #pragma once
 
-#include "framework/SettingsLocation.h"
+#include "framework/settings/SettingsLocation.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "framework/InputScript.h"
+#include "framework/automation/InputScript.h"
 
 #include "platform/System.h"
 

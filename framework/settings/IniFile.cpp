@@ -1,4 +1,4 @@
-#include "framework/IniFile.h"
+#include "framework/settings/IniFile.h"
 
 #include <cerrno>
 #include <csignal>

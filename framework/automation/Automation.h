@@ -4,8 +4,8 @@
 #pragma once
 
 #include "framework/Application.h"
-#include "framework/InputRecorder.h"
-#include "framework/InputScript.h"
+#include "framework/automation/InputRecorder.h"
+#include "framework/automation/InputScript.h"
 
 #include <cstdint>
 #include <functional>

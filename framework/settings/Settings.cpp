@@ -1,9 +1,9 @@
-#include "framework/Settings.h"
+#include "framework/settings/Settings.h"
 
 #include "framework/Application.h"
-#include "framework/IniFile.h"
-#include "framework/Replay.h"
 #include "framework/Trace.h"
+#include "framework/automation/Replay.h"
+#include "framework/settings/IniFile.h"
 #include "platform/Kit.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "framework/Replay.h"
+#include "framework/automation/Replay.h"
 
 #include "framework/Application.h"
-#include "framework/Settings.h"
 #include "framework/Trace.h"
+#include "framework/settings/Settings.h"
 #include "platform/System.h"
 
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "framework/CommandLine.h"
+#include "framework/automation/CommandLine.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "framework/InputRecorder.h"
+#include "framework/automation/InputRecorder.h"
 
 #include "framework/Application.h"
-#include "framework/Replay.h"
+#include "framework/automation/Replay.h"
 #include "platform/System.h"
 
 #include <cerrno>

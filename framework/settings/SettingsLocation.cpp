@@ -1,6 +1,6 @@
-#include "framework/SettingsLocation.h"
+#include "framework/settings/SettingsLocation.h"
 
-#include "framework/InstallLayout.h"
+#include "framework/settings/InstallLayout.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "framework/InstallLayout.h"
+#include "framework/settings/InstallLayout.h"
 
 #include <climits>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "framework/Automation.h"
+#include "framework/automation/Automation.h"
 
-#include "framework/Replay.h"
 #include "framework/Trace.h"
+#include "framework/automation/Replay.h"
 #include "platform/Kit.h"
 
 #include <chrono>
