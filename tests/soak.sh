@@ -27,7 +27,7 @@ WORK="$(mktemp -d /tmp/wadamoku-soak.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 export ASAN_OPTIONS="quarantine_size_mb=4:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp"
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 

@@ -25,7 +25,7 @@ for kind in img ini; do
 done
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp"
 
 run_target() {
     local target="$1" kind="$2"

@@ -3,7 +3,7 @@
 # any below it; app (the entry point, which assembles the program) stands above every other layer.
 # SDL headers belong to the platform layer alone.
 #
-# Run: cmake -DROOT=<source tree> -P tests/LayerCheck.cmake (CTest runs it as LayerCheck).
+# Run: cmake -DROOT=<source tree> -P tests/cmake/LayerCheck.cmake (CTest runs it as LayerCheck).
 if(NOT ROOT)
     message(FATAL_ERROR "LayerCheck: pass -DROOT=<source tree>")
 endif()

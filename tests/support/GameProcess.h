@@ -2,7 +2,7 @@
 // Resource folder linked in) and reads back what it wrote.
 #pragma once
 
-#include "../WholeFile.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
