@@ -1,7 +1,7 @@
 #include "web/WebPage.h"
 
 #include "framework/Application.h"
-#include "framework/BrowserLoop.h"
+#include "framework/FrameSteps.h"
 #include "framework/Trace.h"
 
 #include <emscripten/emscripten.h>

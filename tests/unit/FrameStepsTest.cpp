@@ -1,4 +1,4 @@
-#include "framework/BrowserLoop.h"
+#include "framework/FrameSteps.h"
 
 #include <gtest/gtest.h>
 
