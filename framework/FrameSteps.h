@@ -1,15 +1,13 @@
-// The main loop in a web page. A page must give control back to the browser after every display
-// refresh, so the game cannot loop by itself there: the browser calls back once per refresh and
-// each callback runs the updates that have come due. FrameSteps turns the times of those calls
-// into a whole number of 60 Hz updates, whatever the display's rate (60, 120, 144 Hz);
-// RunInBrowser drives Application::Step with it (in the WebAssembly build only).
+// The pacing of a loop that does not run by itself. A web page must give control back to the
+// browser after every display refresh, so the game cannot loop there: the browser calls back once
+// per refresh and each callback runs the updates that have come due. FrameSteps turns the times of
+// those calls into a whole number of 60 Hz updates, whatever the display's rate (60, 120, 144 Hz);
+// the page's loop (web/BrowserLoop.h) drives Application::Step with it.
 #pragma once
 
 #include <functional>
 
 namespace Framework {
-
-class Application;
 
 class FrameSteps {
 public:
@@ -32,12 +30,5 @@ private:
 
 // Per-step cost of the updates and drawing, for the page's benchmark.
 using StepTimer = std::function<void(double stepMs)>;
-
-// Runs `app` (already set up by the entry point) in the browser's display callbacks, the same
-// Step as the desktop's loop, until the loop ends; then shuts the kit down and calls `onEnd` with
-// the exit code. Returns at once: the page goes on running the loop. `speedUp` (1 or more) runs
-// that many steps for each update due, for automated runs that need not keep to the clock. In
-// other builds it runs the loop to its end, like Application::Run.
-void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer = {}, int speedUp = 1);
 
 } // namespace Framework

@@ -4,7 +4,7 @@
 if(NOT WADAMOKU_RESOURCE_DIR OR NOT WADAMOKU_FONT)
     message(FATAL_ERROR "WebAssembly build: pass -DWADAMOKU_RESOURCE_DIR=<generated Resource> -DWADAMOKU_FONT=<ttf>")
 endif()
-target_sources(wadamoku PRIVATE ${CMAKE_SOURCE_DIR}/web/WebPage.cpp)
+target_sources(wadamoku PRIVATE ${CMAKE_SOURCE_DIR}/web/WebPage.cpp ${CMAKE_SOURCE_DIR}/web/BrowserLoop.cpp)
 set_target_properties(wadamoku PROPERTIES OUTPUT_NAME index SUFFIX .html)
 target_link_options(
     wadamoku

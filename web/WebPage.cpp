@@ -1,8 +1,8 @@
 #include "web/WebPage.h"
 
 #include "framework/Application.h"
-#include "framework/FrameSteps.h"
 #include "framework/Trace.h"
+#include "web/BrowserLoop.h"
 
 #include <emscripten/emscripten.h>
 
@@ -78,7 +78,7 @@ int SpeedUp(const Framework::Application& app) {
 
 void RunInPage(Framework::Application& app, std::function<void(int)> onEnd) {
     Framework::SetTraceSink(ToPage);
-    Framework::RunInBrowser(
+    RunInBrowser(
         app,
         [onEnd = std::move(onEnd)](int code) {
             if (onEnd) {

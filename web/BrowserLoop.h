@@ -1,0 +1,23 @@
+// The main loop in a web page: the browser calls back once per display refresh, and each callback
+// runs the 60 Hz updates that have come due (Framework::FrameSteps). Built into the WebAssembly
+// program only.
+#pragma once
+
+#include "framework/FrameSteps.h"
+
+#include <functional>
+
+namespace Framework {
+class Application;
+}
+
+namespace Web {
+
+// Runs `app` (already set up by the entry point) in the browser's display callbacks, the same
+// Step as the desktop's loop, until the loop ends; then shuts the kit down and calls `onEnd` with
+// the exit code. Returns at once: the page goes on running the loop. `speedUp` (1 or more) runs
+// that many steps for each update due, for automated runs that need not keep to the clock.
+void RunInBrowser(Framework::Application& app, std::function<void(int)> onEnd, Framework::StepTimer stepTimer = {},
+                  int speedUp = 1);
+
+} // namespace Web
