@@ -63,30 +63,68 @@ Application::~Application() {
     input.reset();
 }
 
+std::span<const SettingField, SettingCount> Application::SettingFields() {
+    static constexpr SettingField fields[] = {
+        {Setting::FullScreen, "fullScreen", &Application::fullScreen},
+        {Setting::WindowSize, "windowSize", nullptr, &Application::windowSize},
+        {Setting::GraphicDevice, "graphicDevice", nullptr, &Application::graphicDevice},
+        {Setting::DefaultPosition, "defaultPosition", &Application::defaultPosition},
+        {Setting::PositionX, "positionX", nullptr, &Application::positionX},
+        {Setting::PositionY, "positionY", nullptr, &Application::positionY},
+        {Setting::Hardware, "hardware", &Application::hardware},
+        {Setting::FpsControl, "fpsControl", nullptr, &Application::fpsControl},
+        {Setting::HalfDraw, "halfDraw", &Application::halfDraw},
+        {Setting::Bgm, "bgmOn", &Application::bgmOn},
+        {Setting::Se, "seOn", &Application::seOn},
+        {Setting::SeVolume, "seVolume", nullptr, &Application::seVolume},
+        {Setting::BgmVolume, "bgmVolume", nullptr, &Application::bgmVolume},
+        {Setting::Log, "debugLog", &Application::debugLog},
+        {Setting::Info, "debugInfo", &Application::debugInfo},
+        {Setting::Cheat, "debugCheat", &Application::debugCheat},
+        {Setting::Maniac, "maniacUnlocked", &Application::maniacUnlocked},
+        {Setting::Saint, "saintUnlocked", &Application::saintUnlocked},
+        {Setting::HighScore, "highScore", nullptr, &Application::highScore},
+    };
+    static_assert(std::size(fields) == SettingCount);
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < SettingCount; ++i) {
+                if (static_cast<std::size_t>(fields[i].id) != i || (fields[i].flag != nullptr) != SettingRows[i].flag) {
+                    return false;
+                }
+            }
+            return true;
+        }(),
+        "one binding per row of SettingRows, in its order, flags to flags");
+    return std::span<const SettingField, SettingCount>(fields);
+}
+
+std::int32_t SettingField::Get(const Application& app) const {
+    return flag != nullptr ? (app.*flag ? 1 : 0) : app.*number;
+}
+
+void SettingField::Set(Application& app, std::int32_t value) const {
+    if (flag != nullptr) {
+        app.*flag = value != 0;
+    } else {
+        app.*number = value;
+    }
+}
+
 std::int32_t Application::LoadSettings() {
     ReadSettings(*this);
-    TraceEvent("settings")
-        .Bool("fullScreen", fullScreen)
-        .Int("windowSize", windowSize)
-        .Int("graphicDevice", graphicDevice)
-        .Bool("defaultPosition", defaultPosition)
-        .Int("positionX", positionX)
-        .Int("positionY", positionY)
-        .Bool("hardware", hardware)
-        .Bool("unlimitedFrameRate", unlimitedFrameRate)
-        .Bool("waitVSync", waitVSync)
-        .Bool("halfDraw", halfDraw)
-        .Bool("bgmOn", bgmOn)
-        .Bool("seOn", seOn)
-        .Int("seVolume", seVolume)
-        .Int("bgmVolume", bgmVolume)
-        .Bool("debugLog", debugLog)
-        .Bool("debugInfo", debugInfo)
-        .Bool("debugCheat", debugCheat)
-        .Bool("maniacUnlocked", maniacUnlocked)
-        .Bool("saintUnlocked", saintUnlocked)
-        .Int("highScore", highScore)
-        .Str("path", SettingsPath(*this));
+    TraceEvent event("settings");
+    for (const SettingField& field : SettingFields()) {
+        if (field.id == Setting::FpsControl) {
+            // The trace gives what the game does with it: the two pacing flags.
+            event.Bool("unlimitedFrameRate", unlimitedFrameRate).Bool("waitVSync", waitVSync);
+        } else if (field.flag != nullptr) {
+            event.Bool(field.name, this->*field.flag);
+        } else {
+            event.Int(field.name, this->*field.number);
+        }
+    }
+    event.Str("path", SettingsPath(*this));
     return 0;
 }
 

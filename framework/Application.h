@@ -4,12 +4,13 @@
 
 #include "framework/InputControl.h"
 #include "framework/SceneBase.h"
-#include "framework/automation/Replay.h"
+#include "framework/settings/SettingsTable.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ class Kit;
 }
 
 namespace Framework {
+
+class SessionRecord;
 
 // Frame pacing record; times in milliseconds of the kit's counter (widened to 64 bits).
 struct FrameTimer {
@@ -58,7 +61,7 @@ struct LaunchOptions {
     // the fields above and its settings here: they replace the settings file's, and nothing is
     // saved while they are set.
     std::string replayFile;
-    std::optional<ReplaySettings> replaySettings;
+    std::optional<SettingValues> replaySettings; // the rows that change play (ReplaySettings)
 };
 
 // This frame's record `record` (ButtonIndex) of the application's input state; all up (ButtonOff)
@@ -67,8 +70,26 @@ const ButtonState& Button(int record);
 // Record `record` went down in this frame.
 bool Pressed(int record);
 
+class Application;
+
+// The field of Application that a row of the settings table sets: an on/off field or a number.
+struct SettingField {
+    Setting id;
+    const char* name; // the field's name, as the trace's "settings" event gives it
+    bool Application::*flag = nullptr;
+    std::int32_t Application::*number = nullptr;
+
+    // The field's value (a flag as 0 or 1).
+    std::int32_t Get(const Application& app) const;
+    // Sets the field (a flag is on for any non-zero value).
+    void Set(Application& app, std::int32_t value) const;
+};
+
 class Application {
 public:
+    // One binding per row of SettingRows, in its order.
+    static std::span<const SettingField, SettingCount> SettingFields();
+
     // The installed application if there is one (see Install), otherwise the program's own
     // object, created on first use and destroyed at program exit.
     static Application& Instance();
@@ -128,6 +149,7 @@ public:
     bool defaultPosition = true;
     std::int32_t positionX = 0;
     std::int32_t positionY = 0;
+    std::int32_t fpsControl = 1; // as read; unlimitedFrameRate and waitVSync are derived from it
     bool unlimitedFrameRate = false;
     bool waitVSync = true;
     bool bgmOn = true;

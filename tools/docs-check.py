@@ -325,14 +325,16 @@ def check_reference(root, failures):
             doc_keys.add("%s/%s=%s" % (row[0].strip("`"), key, default.group(0) if default else "?"))
     code_keys = {"%s/%s=%s" % m for m in re.findall(r'GetInt\(\s*"(\w+)",\s*"(\w+)",\s*(-?\d+)\s*\)', code)}
     code_keys |= {"%s/%s=%s" % m for m in re.findall(r'ReadBool\(\s*\w+,\s*"(\w+)",\s*"(\w+)",\s*(-?\d+)\s*\)', code)}
+    # The settings table's rows: {Setting::Id, "Section", "Key", flag, default, ...}.
+    code_keys |= {"%s/%s=%s" % m for m in re.findall(r'\{Setting::\w+,\s*"(\w+)",\s*"(\w+)",\s*\w+,\s*(-?\d+),', code)}
     found("settings keys", code_keys, failures)
     failures.compare_sets("code", REFERENCE + " (Settings file)", doc_keys, "the settings reader", code_keys)
 
     # The replay header's items.
     doc_items = {name for row in markdown_table(reference, "### The header")
                  for name in code_cells(row[0])}
-    code_items = set(re.findall(r'\{\s*"(\w+)",\s*(?:&ReplaySettings::\w+,\s*nullptr|nullptr,\s*&ReplaySettings::\w+)\s*\}',
-                                code))
+    # The settings table's rows that change play: {Setting::Id, "Section", "Key", ..., true},
+    code_items = set(re.findall(r'\{Setting::\w+,\s*"\w+",\s*"(\w+)",[^{}]*,\s*true\s*\}', code))
     found("replay settings", code_items, failures)
     names = re.search(r"ItemNames\[\w*\]\s*=\s*\{([^}]*)\}", code)
     code_items |= set(re.findall(r'"(\w+)"', names.group(1))) if names else set()

@@ -1,7 +1,7 @@
 #include "framework/automation/Automation.h"
 
 #include "framework/Trace.h"
-#include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
 
 #include <chrono>

@@ -1,6 +1,8 @@
 // Replays: a session's button bits together with everything else that decides how it goes, so
 // that anyone can play it back and see the same game (--record FILE, --replay FILE, and the best
-// run, kept as best.replay beside the settings file).
+// run, kept as best.replay beside the settings file). Reading, writing and checking a replay
+// needs nothing of the game's loop: this is the replay library (wadamoku_replay), which other
+// programs link on its own. What ties a replay to the running game is in SessionReplay.h.
 //
 // A replay is text, one item per line:
 //
@@ -8,8 +10,8 @@
 //     game 1.0.0               the game's version that recorded it
 //     seed 0x1F2E3D4C5B6A7988  the random generator's seed (the clock's when none was given)
 //     level none               --level: "none", or GRADE:LEVEL
-//     WindowSize 0             the settings that change what happens, by their settings-file
-//     FullScreen 0             names (ReplaySettings); each exactly once, in any order
+//     FullScreen 0             the settings that change what happens, by their settings-file
+//     WindowSize 0             names (ReplaySettings); each exactly once, in any order
 //     ...
 //     input                    the end of the header
 //     0 0x0                    FRAME BITS lines, as in an --input script
@@ -20,7 +22,7 @@
 #pragma once
 
 #include "framework/automation/InputScript.h"
-#include "framework/settings/IniFile.h"
+#include "framework/settings/SettingsTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,8 +33,6 @@
 
 namespace Framework {
 
-class Application;
-
 // The version of the replay format this game writes and plays.
 constexpr int ReplayFormatVersion = 1;
 // The first word of a replay.
@@ -40,25 +40,11 @@ constexpr std::string_view ReplayMagic = "wadamoku-replay";
 // The best run's replay, beside the settings file.
 constexpr const char* BestReplayName = "best.replay";
 
-// The settings a replay carries: those the screens and the play read, so that they go the same
-// way whatever the player's own settings file says. The settings left out only say how the
-// picture and the sound reach the player (window position, display, Hardware, FpsControl,
-// volumes, Log, Info), not what happens.
-struct ReplaySettings {
-    std::int32_t windowSize = 2; // the drawing surface: every layout and fish path
-    bool fullScreen = false;     // the config screen's starting screen choice
-    bool halfDraw = false;       // the animations counted in drawn frames (the result tally, ...)
-    bool bgmOn = true;           // the config screen's rows, and the music started
-    bool seOn = true;            // the config screen's rows, and the sound effects started
-    bool debugCheat = false;     // button 4 reels faster and widens the hook
-    bool maniacUnlocked = false; // the stage select's rows
-    bool saintUnlocked = false;
-    std::int32_t highScore = 0; // shown on the screens; decides a new record
-
-    static ReplaySettings From(const Application& app);
-    void ApplyTo(Application& app) const;
-    bool operator==(const ReplaySettings&) const = default;
-};
+// The settings a replay carries: the rows of SettingRows that change play (a header holds those
+// and leaves the others at their defaults), by their settings-file names. The rows left out only
+// say how the picture and the sound reach the player (window position, display, Hardware,
+// FpsControl, volumes, Log, Info), not what happens.
+using ReplaySettings = SettingValues;
 
 struct ReplayHeader {
     std::string gameVersion;
@@ -71,9 +57,6 @@ struct ReplayHeader {
 
 // The game's version, as --version prints it.
 const char* GameVersion();
-// The header of a session of `app` seeded with `seed`: the game's version, the --level option
-// and the settings as they stand now.
-ReplayHeader CaptureReplayHeader(const Application& app, std::uint64_t seed);
 
 // The header lines of a replay, "input" line included.
 std::string FormatReplayHeader(const ReplayHeader& header);
@@ -120,13 +103,5 @@ private:
     bool started_ = false;
     std::int32_t lastFrame_ = 0;
 };
-
-// Where best.replay goes for `app`: beside its settings file.
-std::string BestReplayPath(const Application& app);
-// Called when a run has set a new high score: writes the session so far as best.replay with the
-// settings file's crash-safe save (a killed write leaves the previous file whole) and traces a
-// "bestReplay" event. Nothing is written during a replay or without a session record. True
-// when the file was written.
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops = IniFile::FileOps::Default());
 
 } // namespace Framework

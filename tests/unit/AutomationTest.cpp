@@ -5,6 +5,7 @@
 #include "framework/automation/InputRecorder.h"
 #include "framework/automation/InputScript.h"
 #include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "FrameworkFixture.h"
 
 #include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 #include "framework/settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +28,22 @@ Framework::ReplayHeader SampleHeader() {
     header.seed = 0xFEDCBA9876543210ULL;
     header.playGrade = 3;
     header.playLevel = 2;
-    header.settings.windowSize = 0;
-    header.settings.fullScreen = true;
-    header.settings.halfDraw = true;
-    header.settings.bgmOn = false;
-    header.settings.debugCheat = true;
-    header.settings.maniacUnlocked = true;
-    header.settings.saintUnlocked = true;
-    header.settings.highScore = 12345;
+    using Framework::Setting;
+    header.settings[Setting::WindowSize] = 0;
+    header.settings[Setting::FullScreen] = 1;
+    header.settings[Setting::HalfDraw] = 1;
+    header.settings[Setting::Bgm] = 0;
+    header.settings[Setting::Cheat] = 1;
+    header.settings[Setting::Maniac] = 1;
+    header.settings[Setting::Saint] = 1;
+    header.settings[Setting::HighScore] = 12345;
     return header;
 }
 
 // The sample replay as written, line by line.
 const std::vector<std::string> SampleLines = {
     "wadamoku-replay 1", "game 1.0.0",   "seed 0xFEDCBA9876543210",
-    "level 3:2",         "WindowSize 0", "FullScreen 1",
+    "level 3:2",         "FullScreen 1", "WindowSize 0",
     "HalfDraw 1",        "Bgm 0",        "Se 1",
     "Cheat 1",           "Maniac 1",     "Saint 1",
     "HighScore 12345",   "input",        "0 0x0",
@@ -111,7 +113,7 @@ TEST(ReplayFile, RefusedFilesSayWhatIsWrongInOneLine) {
         {"an on/off setting of 2", SampleWith(9, "Cheat 2"), "r:10: damaged header: bad value \"2\" for Cheat"},
         {"a setting without value", SampleWith(4, "WindowSize"), "r:5: damaged header: expected NAME VALUE"},
         {"an unknown item", SampleWith(5, "Volume 3"), "r:6: damaged header: unknown item \"Volume\""},
-        {"an item given twice", SampleWith(5, "WindowSize 1"), "r:6: damaged header: \"WindowSize\" given twice"},
+        {"an item given twice", SampleWith(5, "FullScreen 0"), "r:6: damaged header: \"FullScreen\" given twice"},
         {"no input line", Join({SampleLines.begin(), SampleLines.begin() + 13}),
          "r: damaged header: no \"input\" line ends it"},
         {"no seed", SampleWith(2, nullptr), "r: damaged header: it lacks \"seed\""},
@@ -154,7 +156,7 @@ TEST_F(ReplaySettingsTest, TheRecordedSettingsReplaceThePlayersAndNothingIsSaved
     WriteSettings(players);
     app.options.replaySettings = SampleHeader().settings;
     app.LoadSettings();
-    EXPECT_EQ(Framework::ReplaySettings::From(app), SampleHeader().settings);
+    EXPECT_EQ(Framework::CurrentReplaySettings(app), SampleHeader().settings);
     // What only says how the game reaches the player stays the player's.
     EXPECT_TRUE(app.unlimitedFrameRate);
     EXPECT_EQ(app.seVolume, 40);

@@ -1,0 +1,57 @@
+#include "framework/automation/SessionReplay.h"
+
+#include "framework/Application.h"
+#include "framework/Trace.h"
+#include "framework/settings/Settings.h"
+
+namespace Framework {
+
+ReplaySettings CurrentReplaySettings(const Application& app) {
+    ReplaySettings settings;
+    for (const SettingField& field : Application::SettingFields()) {
+        if (RowOf(field.id).changesPlay) {
+            settings[field.id] = field.Get(app);
+        }
+    }
+    return settings;
+}
+
+void ApplyReplaySettings(const ReplaySettings& settings, Application& app) {
+    for (const SettingField& field : Application::SettingFields()) {
+        if (RowOf(field.id).changesPlay) {
+            field.Set(app, settings[field.id]);
+        }
+    }
+}
+
+ReplayHeader CaptureReplayHeader(const Application& app, std::uint64_t seed) {
+    ReplayHeader header;
+    header.gameVersion = GameVersion();
+    header.seed = seed;
+    header.playGrade = app.options.playGrade >= 0 && app.options.playLevel >= 0 ? app.options.playGrade : -1;
+    header.playLevel = header.playGrade >= 0 ? app.options.playLevel : -1;
+    header.settings = CurrentReplaySettings(app);
+    return header;
+}
+
+std::string BestReplayPath(const Application& app) {
+    const std::string settings = SettingsPath(app);
+    const std::size_t slash = settings.rfind('/');
+    return slash == std::string::npos ? std::string(BestReplayName) : settings.substr(0, slash + 1) + BestReplayName;
+}
+
+bool KeepBestRun(const Application& app, IniFile::FileOps& ops) {
+    if (app.options.replaySettings) {
+        TraceEvent("bestReplay").Bool("ok", false).Str("skipped", "replay");
+        return false;
+    }
+    if (!app.session || !app.useSettingsFile) {
+        return false;
+    }
+    const std::string path = BestReplayPath(app);
+    const bool ok = IniFile::SaveBytes(path, app.session->Text(), ops);
+    TraceEvent("bestReplay").Str("path", path).Bool("ok", ok);
+    return ok;
+}
+
+} // namespace Framework
