@@ -240,11 +240,15 @@ void Application::TakeScreenshots() {
 }
 
 void Application::ReportWriteFailure(const std::string& path, const char* what, int error) {
+    ReportWriteFailure(path, what, std::string(std::strerror(error)));
+}
+
+void Application::ReportWriteFailure(const std::string& path, const char* what, const std::string& reason) {
     if (std::find(failedWrites_.begin(), failedWrites_.end(), path) != failedWrites_.end()) {
         return;
     }
     failedWrites_.push_back(path);
-    Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, std::strerror(error));
+    Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, reason.c_str());
     if (exitCode == 0) {
         exitCode = WriteFailedExitCode;
     }
@@ -348,6 +352,15 @@ int Application::Start() {
 }
 
 int Application::Finish() {
+    // A screenshot is taken in the pass whose frameCount is its frame: those of the frames the
+    // run never reached were not written, which a script must hear of like any failed write.
+    for (const auto& [frameNumber, path] : options.screenshots) {
+        if (frameNumber >= frameCount) {
+            ReportWriteFailure(path, "the screenshot",
+                               "the run ended after " + std::to_string(frameCount) + " frames, before frame " +
+                                   std::to_string(frameNumber));
+        }
+    }
     Platform::GetKit().Shutdown();
     return exitCode;
 }

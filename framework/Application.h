@@ -183,6 +183,8 @@ public:
     // with WriteFailedExitCode unless exitCode already holds a failure. The game goes on.
     // `error` is an errno value.
     void ReportWriteFailure(const std::string& path, const char* what, int error);
+    // The same with the reason in words.
+    void ReportWriteFailure(const std::string& path, const char* what, const std::string& reason);
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;

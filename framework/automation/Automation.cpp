@@ -4,7 +4,9 @@
 #include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace Framework {
@@ -61,8 +63,9 @@ bool Automation::Prepare(LaunchOptions& options, std::string& error) {
         }
         recorder_ = std::move(recorder);
     }
+    errno = 0;
     if (!options.traceFile.empty() && !OpenTrace(options.traceFile)) {
-        error = options.traceFile + ": cannot write the trace";
+        error = options.traceFile + ": cannot write the trace: " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;

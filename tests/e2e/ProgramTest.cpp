@@ -67,6 +67,7 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
     fs::resize_file(Dir() / "big.ini", std::uintmax_t{100} << 20); // sparse: no disk used
     const std::string offScreen = "[Window]\nDefaultPosition=0\nPositionX=99999\nPositionY=-99999\n";
     WriteFile(Dir() / "offscreen.ini", offScreen);
+    WriteFile(Dir() / "escape.txt", "0 0x1000\n"); // Escape held: the game ends in its first pass
     const std::vector<std::string> windowed = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     struct Case {
         const char* label;
@@ -101,6 +102,18 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
          3,
          "no/shot.png: cannot write the screenshot: No such file or directory",
          30},
+        {"screenshot of a frame the run ends before",
+         {"--input", "escape.txt", "--screenshot", "10:late.png", "--trace", "t.jsonl"},
+         {},
+         3,
+         "late.png: cannot write the screenshot: the run ended after 0 frames, before frame 10",
+         0},
+        {"trace into a missing folder",
+         {"--trace", "no/t.jsonl"},
+         {},
+         2,
+         "no/t.jsonl: cannot write the trace: No such file or directory",
+         -1},
         {"screenshot past the last frame",
          {"--screenshot", "30:late.png", "--trace", "t.jsonl"},
          {},
