@@ -61,6 +61,16 @@ struct LaunchOptions {
     // the fields above and its settings here: they replace the settings file's, and nothing is
     // saved while they are set.
     std::string replayFile;
+    // A replay of one run: after loading, the run's first level starts in the pass `clock` with
+    // the generator's state and the buttons it began with (StartReplayedRun).
+    struct RunStart {
+        std::int32_t grade = 0;
+        std::int32_t level = 0;
+        std::int32_t clock = 0;
+        std::uint64_t randomState = 0;
+        std::int32_t bits = 0; // in force in the pass `clock`
+    };
+    std::optional<RunStart> runStart;
     std::optional<SettingValues> replaySettings; // the rows that change play (ReplaySettings)
 };
 

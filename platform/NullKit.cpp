@@ -219,6 +219,14 @@ void NullKit::SeedRandom(std::uint64_t seed) {
     random_.Seed(seed);
 }
 
+std::uint64_t NullKit::RandomState() const {
+    return random_.State();
+}
+
+void NullKit::SetRandomState(std::uint64_t state) {
+    random_.SetState(state);
+}
+
 void NullKit::ShowMessageBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }

@@ -40,6 +40,11 @@ public:
         }
     }
 
+    // The generator's whole state: SetState(State()) later goes on with the same sequence (a
+    // replay of one run starts from the state its run began with).
+    std::uint64_t State() const { return state_; }
+    void SetState(std::uint64_t state) { state_ = state; }
+
 private:
     static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
     std::uint64_t state_ = 0;

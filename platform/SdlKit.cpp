@@ -875,6 +875,14 @@ void SdlKit::SeedRandom(std::uint64_t seed) {
     state_->random.Seed(seed);
 }
 
+std::uint64_t SdlKit::RandomState() const {
+    return state_->random.State();
+}
+
+void SdlKit::SetRandomState(std::uint64_t state) {
+    state_->random.SetState(state);
+}
+
 void SdlKit::ShowMessageBox(const std::string& text, const std::string& caption) {
     State& s = *state_;
     if (!s.options.headless) {

@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/Trace.h"
 #include "framework/settings/Settings.h"
+#include "platform/Kit.h"
 
 namespace Framework {
 
@@ -34,22 +35,47 @@ ReplayHeader CaptureReplayHeader(const Application& app, std::uint64_t seed) {
     return header;
 }
 
+void BeginRun(Application& app, std::int32_t grade, std::int32_t level) {
+    if (!app.session) {
+        return;
+    }
+    ReplayHeader header = app.session->Header();
+    header.runGrade = grade;
+    header.runLevel = level;
+    header.clock = app.frameCount;
+    header.randomState = Platform::GetKit().RandomState();
+    header.settings = CurrentReplaySettings(app);
+    app.session->BeginRun(std::move(header), app.input ? app.input->raw : 0);
+}
+
+void StartReplayedRun(Application& app) {
+    if (!app.options.runStart) {
+        return;
+    }
+    const LaunchOptions::RunStart& start = *app.options.runStart;
+    app.frameCount = start.clock;
+    Platform::GetKit().SetRandomState(start.randomState);
+    if (app.input) {
+        app.input->Update(start.bits);
+    }
+}
+
 std::string BestReplayPath(const Application& app) {
     const std::string settings = SettingsPath(app);
     const std::size_t slash = settings.rfind('/');
     return slash == std::string::npos ? std::string(BestReplayName) : settings.substr(0, slash + 1) + BestReplayName;
 }
 
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops) {
+bool KeepBestRun(const Application& app, std::int32_t total, IniFile::FileOps& ops) {
     if (app.options.replaySettings) {
         TraceEvent("bestReplay").Bool("ok", false).Str("skipped", "replay");
         return false;
     }
-    if (!app.session || !app.useSettingsFile) {
+    if (!app.session || !app.session->InRun() || !app.useSettingsFile) {
         return false;
     }
     const std::string path = BestReplayPath(app);
-    const bool ok = IniFile::SaveBytes(path, app.session->Text(), ops);
+    const bool ok = IniFile::SaveBytes(path, app.session->RunText(total), ops);
     TraceEvent("bestReplay").Str("path", path).Bool("ok", ok);
     return ok;
 }

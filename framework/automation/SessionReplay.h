@@ -21,12 +21,22 @@ void ApplyReplaySettings(const ReplaySettings& settings, Application& app);
 // and the settings as they stand now.
 ReplayHeader CaptureReplayHeader(const Application& app, std::uint64_t seed);
 
+// A run begins: its first level is about to be made (by the stage select, or by the loading
+// screen for --level) in the pass whose frameCount is now. The best run's record starts afresh
+// here, with what the game needs to go on identically from this point: the frame clock, the
+// generator's state, the buttons in force and the settings as they stand (the high score
+// included). Nothing without a session record.
+void BeginRun(Application& app, std::int32_t grade, std::int32_t level);
+// In a run's replay (options.runStart), the pass that makes the run's first level: puts back the
+// frame clock, the generator's state and the buttons the run began with.
+void StartReplayedRun(Application& app);
+
 // Where best.replay goes for `app`: beside its settings file.
 std::string BestReplayPath(const Application& app);
-// Called when a run has set a new high score: writes the session so far as best.replay with the
-// settings file's crash-safe save (a killed write leaves the previous file whole) and traces a
-// "bestReplay" event. Nothing is written during a replay or without a session record. True
-// when the file was written.
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops = IniFile::FileOps::Default());
+// Called when a run has set a new high score `total`: writes the run's replay so far, closed with
+// that total, as best.replay with the settings file's crash-safe save (a killed write leaves the
+// previous file whole) and traces a "bestReplay" event. Nothing is written during a replay, or
+// without a run under way. True when the file was written.
+bool KeepBestRun(const Application& app, std::int32_t total, IniFile::FileOps& ops = IniFile::FileOps::Default());
 
 } // namespace Framework

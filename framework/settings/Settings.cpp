@@ -173,7 +173,7 @@ void SaveHighScore(std::int32_t score) {
     WriteKey("Game", "HighScore", score);
     Application::Instance().highScore = score;
     // The run that set it is kept, so that anyone can watch it and check the score.
-    KeepBestRun(Application::Instance());
+    KeepBestRun(Application::Instance(), score);
 }
 
 } // namespace Framework
