@@ -15,6 +15,7 @@ functions within one screen.
 import argparse
 import os
 import re
+import signal
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -215,6 +216,11 @@ def product_files():
             for name in sorted(names):
                 if name.endswith((".cpp", ".h")):
                     yield os.path.join(base, name)
+
+
+# Piped into head: stop quietly when the reader has had enough.
+if hasattr(signal, "SIGPIPE"):
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
 
 def main():
