@@ -193,7 +193,8 @@ TEST_F(ProgramTest, ARecordReplaysTheSession) {
                                "first.jsonl", "--settings", "G1.ini", "--frames", "200"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string record = ReadFile(Dir() / "rec.txt");
-    EXPECT_EQ(record.rfind("wadamoku-replay 1\n", 0), 0u) << record;
+    EXPECT_EQ(record.rfind("wadamoku-replay 2\n", 0), 0u) << record;
+    EXPECT_NE(record.find("\nlevel none\nrun none\n"), std::string::npos) << "a whole session";
     EXPECT_NE(record.find("\nseed 0x000000000000004D\n"), std::string::npos) << record;
     const std::string input = "\ninput\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\nend 200\n";
     ASSERT_GE(record.size(), input.size());

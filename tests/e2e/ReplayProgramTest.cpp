@@ -46,7 +46,7 @@ std::string MenuScript(int grade) {
 // A level of the NORMAL grade is cleared by the autoplayer well within this many frames.
 constexpr int LevelFrames = 4500;
 
-class ReplayTest : public GameProcessTest {
+class ReplayProgramTest : public GameProcessTest {
 protected:
     void SetUp() override {
         GameProcessTest::SetUp();
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
+TEST_F(ReplayProgramTest, ARecordWithoutASeedReplaysTheSameTrace) {
     const GameRun record = Run({"--renderer", "null", "--level", "0:0", "--autoplay", "--record", "run.replay",
                                 "--trace", "a.jsonl", "--settings", "a/G.ini", "--frames", "1500"});
     ASSERT_EQ(record.exitCode, 0) << record.err;
@@ -83,7 +83,7 @@ TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
     EXPECT_EQ(Comparable(Trace("b.jsonl")), Comparable(Trace("a.jsonl")));
 }
 
-TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsWhichStayUntouched) {
+TEST_F(ReplayProgramTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsWhichStayUntouched) {
     WriteFile(Dir() / "a/G.ini", "[Window]\nWindowSize=0\n[Game]\nManiac=1\nSaint=1\n");
     WriteFile(Dir() / "script.txt", MenuScript(3));
     const GameRun record = Run({"--renderer", "null", "--input", "script.txt", "--autoplay", "--record", "run.replay",
@@ -111,7 +111,7 @@ TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsW
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
 
-TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) {
+TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) {
     const std::vector<std::string> lastLevel = {"--renderer", "null",       "--level",
                                                 "0:2",        "--autoplay", "--settings",
                                                 "a/G.ini",    "--frames",   std::to_string(LevelFrames)};
@@ -184,7 +184,7 @@ std::vector<std::string> PlayEvents(const std::vector<std::string>& trace, int f
 // A session of several runs (the autoplayer going round the menus), cut where a run after the
 // first sets the record: best.replay holds that run alone, from the pass its first level was
 // made in, and re-plays it with the same catches and level ends at the same frames.
-TEST_F(ReplayTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysItsEvents) {
+TEST_F(ReplayProgramTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysItsEvents) {
     constexpr int SessionFrames = 4 * 3 * LevelFrames;
     for (const char* seed : {"11", "12", "13", "14", "15", "16"}) {
         SCOPED_TRACE(std::string("seed ") + seed);
@@ -232,7 +232,7 @@ TEST_F(ReplayTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysItsEvent
     FAIL() << "no seed gave a session whose record is set by a later run";
 }
 
-TEST_F(ReplayTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
+TEST_F(ReplayProgramTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
     const std::string header = "game 1.0.0\nseed 0x2A\nlevel none\nWindowSize 0\nFullScreen 0\nHalfDraw 0\n"
                                "Bgm 1\nSe 1\nCheat 0\nManiac 0\nSaint 0\nHighScore 0\n";
     const struct {
