@@ -207,7 +207,7 @@ std::string FormatReplayEnd(std::int32_t frames) {
 
 bool Replay::Load(const std::string& path, std::string& error) {
     std::string text;
-    if (!Platform::ReadWholeFile(path, text)) {
+    if (Platform::ReadWholeFile(path, Platform::kNoSizeLimit, Platform::ReadKind::Stream, text) != 0) {
         error = path + ": cannot read the replay";
         return false;
     }
@@ -365,7 +365,7 @@ std::string BestReplayPath(const Application& app) {
     return slash == std::string::npos ? std::string(BestReplayName) : settings.substr(0, slash + 1) + BestReplayName;
 }
 
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops) {
+bool KeepBestRun(const Application& app, Platform::FileOps& ops) {
     if (app.options.replaySettings) {
         TraceEvent("bestReplay").Bool("ok", false).Str("skipped", "replay");
         return false;
@@ -374,7 +374,7 @@ bool KeepBestRun(const Application& app, IniFile::FileOps& ops) {
         return false;
     }
     const std::string path = BestReplayPath(app);
-    const bool ok = IniFile::SaveBytes(path, app.session->Text(), ops);
+    const bool ok = Platform::SaveFile(path, app.session->Text(), ops);
     TraceEvent("bestReplay").Str("path", path).Bool("ok", ok);
     return ok;
 }

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "framework/automation/InputScript.h"
-#include "framework/settings/IniFile.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <optional>
@@ -124,9 +124,9 @@ private:
 // Where best.replay goes for `app`: beside its settings file.
 std::string BestReplayPath(const Application& app);
 // Called when a run has set a new high score: writes the session so far as best.replay with the
-// settings file's crash-safe save (a killed write leaves the previous file whole) and traces a
+// crash-safe save (Platform::SaveFile: a killed write leaves the previous file whole) and traces a
 // "bestReplay" event. Nothing is written during a replay or without a session record. True
 // when the file was written.
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops = IniFile::FileOps::Default());
+bool KeepBestRun(const Application& app, Platform::FileOps& ops = Platform::FileOps::Default());
 
 } // namespace Framework
