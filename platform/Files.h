@@ -39,9 +39,9 @@ enum class ReadKind {
     // cannot hold the program up; a folder (EISDIR), a FIFO, device or socket (EINVAL), or a file
     // larger than the limit (EFBIG) is refused before anything is allocated.
     RegularFile,
-    // Whatever opens and reads to an end: a regular file, or a FIFO that another program feeds
-    // (the open waits for its writer, the read for its end). A folder is refused (EISDIR); a
-    // regular file over the limit is refused before it is read.
+    // Whatever opens and reads to an end: a regular file, a device, or a FIFO that another
+    // program feeds (the open waits for its writer, the read for its end). A folder is refused
+    // (EISDIR); a regular file over the limit is refused before it is read.
     Stream,
 };
 
