@@ -1,7 +1,7 @@
 #include "platform/PictureFile.h"
 
 #include "platform/BmpCheck.h"
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 
 #include <SDL_image.h>
 
@@ -34,7 +34,7 @@ bool ValidGrid(int total, int columns, int rows, int width, int height, const in
 }
 
 bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    return ReadRegularFile(path, kMaxImageFileBytes, bytes);
+    return ReadWholeFile(path, kMaxImageFileBytes, ReadKind::RegularFile, bytes) == 0;
 }
 
 SDL_Surface* DecodePicture(const unsigned char* data, std::size_t size, bool anyFormat) {

@@ -2,8 +2,8 @@
 // Drawing is in SdlKitDraw.cpp, image loading in SdlKitImages.cpp, sound in SdlKitSound.cpp.
 #include "platform/SdlKit.h"
 
+#include "platform/Files.h"
 #include "platform/SdlKitState.h"
-#include "platform/System.h"
 
 #include <SDL_image.h>
 #ifdef __EMSCRIPTEN__

@@ -1,6 +1,6 @@
 #include "platform/SoundFile.h"
 
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 
 namespace Platform {
 
@@ -8,7 +8,7 @@ bool SoundData::Open(const std::string& path, std::string& error) {
     chunk_.reset();
     stream_.reset();
     bytes_ = std::make_unique<std::vector<unsigned char>>();
-    if (!ReadRegularFile(path, kMaxSoundFileBytes, *bytes_)) {
+    if (ReadWholeFile(path, kMaxSoundFileBytes, ReadKind::RegularFile, *bytes_) != 0) {
         bytes_.reset();
         error = "cannot be read (a regular file of at most 64 MB)";
         return false;

@@ -1,7 +1,7 @@
 #include "framework/automation/InputScript.h"
 
 #include "framework/Text.h"
-#include "platform/System.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace Framework {
 
@@ -30,20 +28,20 @@ std::optional<std::int64_t> ParseBounded(std::string_view word, std::int64_t max
 // The script is a regular file or a FIFO (fed by another program); a folder, a device or a
 // socket is refused with a one-line message, as is a path that cannot be looked at.
 bool IsScriptFile(const std::string& path, std::string& error) {
-#ifdef _WIN32
-    struct _stat64 st {};
-    const bool found = ::_wstat64(Platform::WidePath(path).c_str(), &st) == 0;
-#else
-    struct stat st {};
-    const bool found = ::stat(path.c_str(), &st) == 0;
-#endif
     const char* why = nullptr;
-    if (!found) {
+    switch (Platform::KindOf(path)) {
+    case Platform::FileKind::None:
         why = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+        break;
+    case Platform::FileKind::Folder:
         why = "it is a folder";
-    } else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        break;
+    case Platform::FileKind::Other:
         why = "it is neither a regular file nor a FIFO";
+        break;
+    case Platform::FileKind::Regular:
+    case Platform::FileKind::Fifo:
+        break;
     }
     if (why != nullptr) {
         error = path + ": cannot read the input script: " + why;
@@ -59,9 +57,11 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     if (!IsScriptFile(path, error)) {
         return false;
     }
+    // The player's own script, of any length (a FIFO's is up to its writer): read to its end.
     std::string text;
-    if (!Platform::ReadWholeFile(path, text)) {
-        error = path + ": cannot read the input script: " + std::strerror(errno);
+    if (const int failure = Platform::ReadWholeFile(path, Platform::kNoSizeLimit, Platform::ReadKind::Stream, text);
+        failure != 0) {
+        error = path + ": cannot read the input script: " + std::strerror(failure);
         return false;
     }
     return Parse(text, path, error);

@@ -66,7 +66,7 @@ std::string BestReplayPath(const Application& app) {
     return slash == std::string::npos ? std::string(BestReplayName) : settings.substr(0, slash + 1) + BestReplayName;
 }
 
-bool KeepBestRun(const Application& app, std::int32_t total, IniFile::FileOps& ops) {
+bool KeepBestRun(const Application& app, std::int32_t total, Platform::FileOps& ops) {
     if (app.options.replaySettings) {
         TraceEvent("bestReplay").Bool("ok", false).Str("skipped", "replay");
         return false;
@@ -75,7 +75,7 @@ bool KeepBestRun(const Application& app, std::int32_t total, IniFile::FileOps& o
         return false;
     }
     const std::string path = BestReplayPath(app);
-    const bool ok = IniFile::SaveBytes(path, app.session->RunText(total), ops);
+    const bool ok = Platform::SaveFile(path, app.session->RunText(total), ops);
     TraceEvent("bestReplay").Str("path", path).Bool("ok", ok);
     return ok;
 }

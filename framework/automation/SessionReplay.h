@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/automation/Replay.h"
-#include "framework/settings/IniFile.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <string>
@@ -34,9 +34,9 @@ void StartReplayedRun(Application& app);
 // Where best.replay goes for `app`: beside its settings file.
 std::string BestReplayPath(const Application& app);
 // Called when a run has set a new high score `total`: writes the run's replay so far, closed with
-// that total, as best.replay with the settings file's crash-safe save (a killed write leaves the
-// previous file whole) and traces a "bestReplay" event. Nothing is written during a replay, or
+// that total, as best.replay with the crash-safe save (Platform::SaveFile: a killed write leaves
+// the previous file whole) and traces a "bestReplay" event. Nothing is written during a replay, or
 // without a run under way. True when the file was written.
-bool KeepBestRun(const Application& app, std::int32_t total, IniFile::FileOps& ops = IniFile::FileOps::Default());
+bool KeepBestRun(const Application& app, std::int32_t total, Platform::FileOps& ops = Platform::FileOps::Default());
 
 } // namespace Framework

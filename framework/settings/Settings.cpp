@@ -4,6 +4,7 @@
 #include "framework/Trace.h"
 #include "framework/automation/SessionReplay.h"
 #include "framework/settings/IniFile.h"
+#include "platform/Files.h"
 #include "platform/Kit.h"
 
 #include <cerrno>
@@ -67,7 +68,7 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
         // The player's config folder is made on the first save; a failure shows in the write.
         const auto slash = location.path.rfind('/');
         if (slash != std::string::npos && slash > 0) {
-            MakeFolders(location.path.substr(0, slash));
+            Platform::MakeFolders(location.path.substr(0, slash));
         }
     }
     errno = 0;

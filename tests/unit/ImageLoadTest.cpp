@@ -2,7 +2,7 @@
 // complemented in memory; damaged .img files fail without touching the image set.
 #include "ResourceFixture.h"
 
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 

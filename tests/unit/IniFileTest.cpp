@@ -277,17 +277,6 @@ TEST(IniFileDisk, EachWriteRereadsTheFile) {
     EXPECT_EQ(ReadFile(path), "; tuned by hand\n[Sound]\nBgm=1\nSeVolume=100\nSe=0\n");
 }
 
-TEST(IniFileDisk, KeepsThePermissionsOfTheOldFile) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    WriteFile(path, "[Game]\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(IniFile::WriteString(path, "Game", "Saint", "1"));
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
 TEST(IniFileDisk, WritesThroughASymbolicLink) {
     TempDir dir;
     fs::create_directory(dir.path() / "dotfiles");
@@ -360,178 +349,27 @@ TEST(IniFileDisk, AFileOverTheCapIsNeitherReadNorRewritten) {
     EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 3), 6);
 }
 
-// ---- Interrupted saves ----------------------------------------------------------------------
+// ---- Saving through the platform --------------------------------------------------------------
+//
+// Every step of the crash-safe save, failing or killed, is Platform::SaveFile's (FilesTest); here
+// only that a write goes through the file operations it is given and reports their failure.
 
 using FileFaults::FaultyOps;
 
-struct InterruptCase {
-    int step;
-    FaultyOps::Mode mode;
-    bool newContentOnDisk; // otherwise exactly the old content (or still no file)
-};
-
-class IniFileInterruptedSave : public ::testing::TestWithParam<InterruptCase> {};
-
-TEST_P(IniFileInterruptedSave, LeavesExactlyTheOldOrTheNewFile) {
-    const InterruptCase& c = GetParam();
-    for (bool oldExists : {true, false}) {
-        SCOPED_TRACE(oldExists ? "file existed" : "no file before");
-        TempDir dir;
-        const std::string path = dir.File("Game.ini");
-        const std::string oldContent = "; hand notes\r\n[Game]\r\nHighScore=100\r\nManiac=1\r\n";
-        const std::string newContent =
-            oldExists ? "; hand notes\r\n[Game]\r\nHighScore=2500\r\nManiac=1\r\n" : "[Game]\nHighScore=2500\n";
-        if (oldExists) {
-            WriteFile(path, oldContent);
-        }
-
-        FaultyOps ops(c.step, c.mode);
-        bool reported = IniFile::WriteString(path, "Game", "HighScore", "2500", ops);
-        if (c.mode == FaultyOps::Fail) {
-            EXPECT_FALSE(reported); // after a crash nobody is left to hear the result
-        }
-
-        if (c.newContentOnDisk) {
-            EXPECT_EQ(ReadFile(path), newContent);
-        } else if (oldExists) {
-            EXPECT_EQ(ReadFile(path), oldContent);
-        } else {
-            EXPECT_FALSE(fs::exists(path));
-        }
-        if (c.mode == FaultyOps::Fail) {
-            // A failed step cleans up its temporary file.
-            std::vector<std::string> expected;
-            if (oldExists || c.newContentOnDisk) {
-                expected.push_back("Game.ini");
-            }
-            EXPECT_EQ(dir.Entries(), expected);
-        }
-
-        // The next start writes normally, whatever a crash left behind, and clears away the
-        // temporary file a crash left.
-        ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "2500"));
-        EXPECT_EQ(ReadFile(path), newContent);
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"});
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, IniFileInterruptedSave,
-    // Step 1 failing (no temporary file) leads to the in-place save, tested below.
-    ::testing::Values(InterruptCase{2, FaultyOps::Fail, false}, InterruptCase{3, FaultyOps::Fail, false},
-                      InterruptCase{4, FaultyOps::Fail, false}, InterruptCase{5, FaultyOps::Fail, false},
-                      InterruptCase{6, FaultyOps::Fail, true}, InterruptCase{1, FaultyOps::Crash, false},
-                      InterruptCase{2, FaultyOps::Crash, false}, InterruptCase{3, FaultyOps::Crash, false},
-                      InterruptCase{4, FaultyOps::Crash, false}, InterruptCase{5, FaultyOps::Crash, false},
-                      InterruptCase{6, FaultyOps::Crash, true}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) {
-        return std::string(info.param.mode == FaultyOps::Fail ? "Fail" : "Crash") + "AtStep" +
-               std::to_string(info.param.step);
-    });
-
-// ---- Saving in place -------------------------------------------------------------------------
-
-enum class OnDisk {
-    Old,
-    New,
-    NewOverOld, // the new bytes over the old ones, the old tail still after them
-};
-
-struct InPlaceCase {
-    const char* name;
-    int failingStep; // 0: none
-    bool reported;
-    OnDisk onDisk;
-};
-
-class IniFileSaveInPlace : public ::testing::TestWithParam<InPlaceCase> {};
-
-// Where no temporary file can be made, the existing file is rewritten in place: the same file
-// (inode, links, permissions), cut to the new length, synced.
-TEST_P(IniFileSaveInPlace, RewritesTheSameFileWhenNoTemporaryFileCanBeMade) {
-    const InPlaceCase& c = GetParam();
+TEST(IniFileDisk, AWriteSavesThroughTheGivenFileOperations) {
     TempDir dir;
     const std::string path = dir.File("Game.ini");
-    const std::string link = dir.File("Linked.ini");
-    // The new content is shorter than the old: the tail must go.
-    const std::string oldContent = "[Game]\r\nHighScore=1000000\r\nManiac=1\r\n";
-    const std::string newContent = "[Game]\r\nHighScore=25\r\nManiac=1\r\n";
+    const std::string oldContent = "[Game]\r\nHighScore=100\r\n";
     WriteFile(path, oldContent);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    FaultyOps ops(c.failingStep, FaultyOps::Fail, true);
-    EXPECT_EQ(IniFile::WriteString(path, "Game", "HighScore", "25", ops), c.reported);
-    switch (c.onDisk) {
-    case OnDisk::Old:
-        EXPECT_EQ(ReadFile(path), oldContent);
-        break;
-    case OnDisk::New:
-        EXPECT_EQ(ReadFile(path), newContent);
-        break;
-    case OnDisk::NewOverOld:
-        EXPECT_EQ(ReadFile(path), newContent + oldContent.substr(newContent.size()));
-        break;
-    }
+    FaultyOps failing(5, FaultyOps::Fail); // the rename
+    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "2500", failing));
+    EXPECT_EQ(ReadFile(path), oldContent);
 
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
-    EXPECT_EQ(after.st_nlink, 2u) << "its hard link kept";
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFile(link), ReadFile(path));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Game.ini", "Linked.ini"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, IniFileSaveInPlace,
-                         ::testing::Values(InPlaceCase{"Saved", 0, true, OnDisk::New},
-                                           InPlaceCase{"OpenFails", 7, false, OnDisk::Old},
-                                           InPlaceCase{"WriteFails", 2, false, OnDisk::Old},
-                                           InPlaceCase{"ResizeFails", 8, false, OnDisk::NewOverOld},
-                                           InPlaceCase{"SyncFails", 3, false, OnDisk::New},
-                                           InPlaceCase{"CloseFails", 4, false, OnDisk::New}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(IniFileSaveInPlaceOnly, NeverCreatesAFile) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    FaultyOps ops(0, FaultyOps::Fail, true);
-    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "25", ops));
-    EXPECT_TRUE(dir.Entries().empty());
-}
-
-// ---- Stale temporary files --------------------------------------------------------------------
-
-TEST(IniFileDisk, ASuccessfulSaveRemovesOnlyTheStaleTemporaryFilesOfItsOwnNaming) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    const std::string self = std::to_string(::getpid());
-    // Ours and stale: this process's, and one of a process id no system hands out.
-    const std::vector<std::string> stale = {"Game.ini.tmp." + self + ".7", "Game.ini.tmp.999999999.1"};
-    // Kept: another running process's (pid 1 always runs), other names, other files' temporaries.
-    const std::vector<std::string> kept = {
-        "Game.ini.tmp.1.3",  "Game.ini.tmp.notes", "Game.ini.tmp." + self,         "Game.ini.tmp." + self + ".7.bak",
-        "Game.ini.tmp.-5.1", "Game.ini.tmp.12.x",  "Other.ini.tmp." + self + ".1", "Game.ini.tmp..1"};
-    for (const std::string& name : stale) {
-        WriteFile(dir.File(name), "[Game]\nHigh");
-    }
-    for (const std::string& name : kept) {
-        WriteFile(dir.File(name), "kept");
-    }
-    ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "5"));
-
-    std::vector<std::string> expected = kept;
-    expected.push_back("Game.ini");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.Entries(), expected);
-
-    // A failed save removes nothing.
-    WriteFile(dir.File(stale[0]), "[Game]\nHigh");
-    FaultyOps failing(5, FaultyOps::Fail);
-    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "6", failing));
-    EXPECT_TRUE(fs::exists(dir.File(stale[0])));
+    FaultyOps killedAfterTheRename(6, FaultyOps::Crash);
+    (void)IniFile::WriteString(path, "Game", "HighScore", "2500", killedAfterTheRename);
+    EXPECT_EQ(ReadFile(path), "[Game]\r\nHighScore=2500\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"});
 }
 
 } // namespace
