@@ -29,9 +29,9 @@ namespace Platform {
 
 // Largest picture file read (by the kits from a path, and the complemented .img variant by the
 // catalogue's loader); the catalogue's largest sheet is far below it.
-constexpr std::size_t kMaxImageFileBytes = 256u << 20;
+constexpr std::size_t MaxImageFileBytes = 256u << 20;
 // For files the player hands over and whose size is theirs to choose (an input script, a replay).
-constexpr std::size_t kNoSizeLimit = SIZE_MAX;
+constexpr std::size_t NoSizeLimit = SIZE_MAX;
 
 // What a read accepts at the path.
 enum class ReadKind {

@@ -36,7 +36,7 @@ bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, i
 
     // The same limits as the kit's own picture reading: a regular file within the size cap.
     std::vector<unsigned char> bytes;
-    if (Platform::ReadWholeFile(imgPath, Platform::kMaxImageFileBytes, Platform::ReadKind::RegularFile, bytes) != 0) {
+    if (Platform::ReadWholeFile(imgPath, Platform::MaxImageFileBytes, Platform::ReadKind::RegularFile, bytes) != 0) {
         return false;
     }
     return CreateImageSetFromImg(frames, std::move(bytes), columns, rows, frameWidth, frameHeight);

@@ -59,7 +59,7 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     }
     // The player's own script, of any length (a FIFO's is up to its writer): read to its end.
     std::string text;
-    if (const int failure = Platform::ReadWholeFile(path, Platform::kNoSizeLimit, Platform::ReadKind::Stream, text);
+    if (const int failure = Platform::ReadWholeFile(path, Platform::NoSizeLimit, Platform::ReadKind::Stream, text);
         failure != 0) {
         error = path + ": cannot read the input script: " + std::strerror(failure);
         return false;

@@ -337,7 +337,7 @@ bool ReplayReader::ReadClosingLine(std::size_t index, const std::vector<std::str
 
 bool Replay::Load(const std::string& path, std::string& error) {
     std::string text;
-    if (Platform::ReadWholeFile(path, Platform::kNoSizeLimit, Platform::ReadKind::Stream, text) != 0) {
+    if (Platform::ReadWholeFile(path, Platform::NoSizeLimit, Platform::ReadKind::Stream, text) != 0) {
         error = path + ": cannot read the replay";
         return false;
     }

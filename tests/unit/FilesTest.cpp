@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, ReadKind::RegularFile, 100,
                  EINVAL, 0},
         ReadCase{"dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, ReadKind::RegularFile,
-                 Platform::kMaxImageFileBytes, EINVAL, 0},
+                 Platform::MaxImageFileBytes, EINVAL, 0},
         ReadCase{"link_to_a_regular_file",
                  [](const fs::path& p) {
                      WriteBytes(p.string() + ".real", 7);
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                  EFBIG, 0},
         ReadCase{"stream_missing", [](const fs::path&) {}, ReadKind::Stream, 100, ENOENT, 0},
         ReadCase{"stream_folder", [](const fs::path& p) { fs::create_directory(p); }, ReadKind::Stream,
-                 Platform::kNoSizeLimit, EISDIR, 0},
+                 Platform::NoSizeLimit, EISDIR, 0},
         ReadCase{"stream_device_read_to_its_end", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
-                 ReadKind::Stream, Platform::kNoSizeLimit, 0, 0}),
+                 ReadKind::Stream, Platform::NoSizeLimit, 0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 // A FIFO is read to its writer's end, and held to the limit while it is read: its size is known

@@ -65,10 +65,10 @@ struct ParseCase {
 };
 
 TEST(IniFileParseInt, FollowsTheProfileNumberRules) {
-    constexpr std::int32_t kDefault = -99;
+    constexpr std::int32_t Default = -99;
     const ParseCase cases[] = {
-        {"", kDefault},
-        {"   ", kDefault},
+        {"", Default},
+        {"   ", Default},
         {"0", 0},
         {"12", 12},
         {"-12", -12},
@@ -97,7 +97,7 @@ TEST(IniFileParseInt, FollowsTheProfileNumberRules) {
         {"99999999999999999999", static_cast<std::int32_t>(1661992959u)}, // 10^20 - 1 mod 2^32
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(IniFile::ParseInt(c.text, kDefault), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(IniFile::ParseInt(c.text, Default), c.expected) << '"' << c.text << '"';
     }
 }
 
@@ -112,7 +112,7 @@ struct ReadCase {
 };
 
 TEST(IniFileRead, FollowsTheProfileRules) {
-    constexpr std::int32_t kDefault = -1;
+    constexpr std::int32_t Default = -1;
     const ReadCase cases[] = {
         {"plain", "[Game]\nHighScore=5\n", "Game", "HighScore", 5},
         {"section case", "[GAME]\nHighScore=5\n", "Game", "HighScore", 5},
@@ -121,25 +121,25 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"blanks", "  [ Game ]  \n \t HighScore \t = \t 7 \t\n", "Game", "HighScore", 7},
         {"blank in name", "[Game]\nHigh Score=3\n", "Game", "High Score", 3},
         {"first section wins", "[Game]\nA=1\n[Game]\nA=2\nB=3\n", "Game", "A", 1},
-        {"second section never searched", "[Game]\nA=1\n[Game]\nB=3\n", "Game", "B", kDefault},
+        {"second section never searched", "[Game]\nA=1\n[Game]\nB=3\n", "Game", "B", Default},
         {"first key wins", "[Game]\nA=1\nA=2\n", "Game", "A", 1},
-        {"key of another section", "[Other]\nA=1\n[Game]\n", "Game", "A", kDefault},
-        {"key before any section", "A=1\n[Game]\n", "Game", "A", kDefault},
-        {"missing section", "[Other]\nA=1\n", "Game", "A", kDefault},
+        {"key of another section", "[Other]\nA=1\n[Game]\n", "Game", "A", Default},
+        {"key before any section", "A=1\n[Game]\n", "Game", "A", Default},
+        {"missing section", "[Other]\nA=1\n", "Game", "A", Default},
         {"semicolon comment", "[Game]\n;A=1\nA=2\n", "Game", "A", 2},
-        {"indented comment", "[Game]\n  ; A=1\n", "Game", "A", kDefault},
-        {"commented header", ";[Game]\nA=1\n", "Game", "A", kDefault},
+        {"indented comment", "[Game]\n  ; A=1\n", "Game", "A", Default},
+        {"commented header", ";[Game]\nA=1\n", "Game", "A", Default},
         {"hash is no comment", "[Game]\n#A=1\n", "Game", "#A", 1},
-        {"hash line is its own key", "[Game]\n#A=1\n", "Game", "A", kDefault},
+        {"hash line is its own key", "[Game]\n#A=1\n", "Game", "A", Default},
         {"hash line skipped", "[Game]\n# note\nA=4\n", "Game", "A", 4},
         {"double quotes", "[Game]\nA=\"12\"\n", "Game", "A", 12},
         {"single quotes", "[Game]\nA='12'\n", "Game", "A", 12},
         {"blanks inside quotes", "[Game]\nA=\" 12 \"\n", "Game", "A", 12},
         {"unmatched quotes kept", "[Game]\nA=\"12'\n", "Game", "A", 0},
         {"one quote kept", "[Game]\nA=\"12\n", "Game", "A", 0},
-        {"empty quotes", "[Game]\nA=\"\"\n", "Game", "A", kDefault},
-        {"empty value", "[Game]\nA=\n", "Game", "A", kDefault},
-        {"blank value", "[Game]\nA=   \n", "Game", "A", kDefault},
+        {"empty quotes", "[Game]\nA=\"\"\n", "Game", "A", Default},
+        {"empty value", "[Game]\nA=\n", "Game", "A", Default},
+        {"blank value", "[Game]\nA=   \n", "Game", "A", Default},
         {"text value", "[Game]\nA=abc\n", "Game", "A", 0},
         {"trailing text", "[Game]\nA=12abc\n", "Game", "A", 12},
         {"hex", "[Game]\nA=0x10\n", "Game", "A", 16},
@@ -147,20 +147,20 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"wraps negative", "[Game]\nA=2147483648\n", "Game", "A", INT32_MIN},
         {"equals in value", "[Game]\nA=5=6\n", "Game", "A", 5},
         {"line without equals", "[Game]\nA\nA=5\n", "Game", "A", 5},
-        {"only line without equals", "[Game]\nA 5\n", "Game", "A", kDefault},
+        {"only line without equals", "[Game]\nA 5\n", "Game", "A", Default},
         {"header without bracket", "[Game\nA=6\n", "Game", "A", 6},
         {"text after header", "[Game] tail\nA=6\n", "Game", "A", 6},
         {"crlf", "[Game]\r\nA=8\r\n", "Game", "A", 8},
         {"old Mac line ends", "[Game]\rHighScore=3\r", "Game", "HighScore", 3},
         {"old Mac, second key", "[Game]\rA=1\rB=2\r", "Game", "B", 2},
-        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", kDefault},
+        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", Default},
         {"mixed line ends", "[Other]\r\nA=1\n[Game]\rA=9\r\n", "Game", "A", 9},
         {"no final newline", "[Game]\nA=9", "Game", "A", 9},
-        {"empty file", "", "Game", "A", kDefault},
+        {"empty file", "", "Game", "A", Default},
     };
     for (const ReadCase& c : cases) {
         IniFile file = IniFile::Parse(c.content);
-        EXPECT_EQ(file.GetInt(c.section, c.key, kDefault), c.expected) << c.what;
+        EXPECT_EQ(file.GetInt(c.section, c.key, Default), c.expected) << c.what;
     }
 }
 

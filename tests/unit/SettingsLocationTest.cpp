@@ -21,7 +21,7 @@ struct LocationCase {
 };
 
 // {option, programDir, programDirWritable, installed, userConfigDir}
-const LocationCase kLocationCases[] = {
+const LocationCase LocationCases[] = {
     {"--settings wins over a writable program folder",
      {"/tmp/mine.ini", "/games/wadamoku", true, false, "/xdg"},
      "/tmp/mine.ini",
@@ -54,7 +54,7 @@ const LocationCase kLocationCases[] = {
 };
 
 TEST(SettingsLocation, RuleChoosesOptionThenPortableFolderThenConfigFolder) {
-    for (const LocationCase& c : kLocationCases) {
+    for (const LocationCase& c : LocationCases) {
         SCOPED_TRACE(c.name);
         const Framework::SettingsLocation location = Framework::ChooseSettingsLocation(c.places, "Game.ini");
         EXPECT_EQ(location.path, c.path);
