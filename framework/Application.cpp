@@ -193,11 +193,10 @@ bool Application::IsFrameDue() {
     const std::int64_t now = Now();
     if (firstReading) {
         // The timer's start values (0) stand for a moment long before the first reading, as
-        // they do for a clock that counts from system start: the first frame is due at once and
-        // closes the first one-second window (fps reads 1), whatever the clock starts at. SDL's
-        // counter starts near 0, which would otherwise leave fps at 0 for the first second.
+        // they do for a clock that counts from system start: the first frame is due at once
+        // (and closes the first one-second window, CountFrame), whatever the clock starts at.
+        // SDL's counter starts near 0, which would otherwise leave fps at 0 for the first second.
         timer.lastFrame = std::min(timer.lastFrame, now - timer.intervalMs);
-        timer.windowStart = std::min(timer.windowStart, now - 1000);
     }
     if (!unlimitedFrameRate) {
         if (now < timer.lastFrame + timer.intervalMs) {
@@ -206,15 +205,28 @@ bool Application::IsFrameDue() {
         // The next frame is due an interval after this moment, not after the previous due time.
         timer.lastFrame = now;
     }
+    CountFrame(now);
+    return true;
+}
+
+void Application::CountFrame(std::int64_t nowMs) {
+    if (!frameTimer) {
+        return;
+    }
+    FrameTimer& timer = *frameTimer;
+    if (!frameCounted_) {
+        // The first frame closes the first window (fps reads 1), whatever the clock starts at.
+        frameCounted_ = true;
+        timer.windowStart = std::min(timer.windowStart, nowMs - 1000);
+    }
     timer.frames += 1;
-    if (now >= timer.windowStart + 1000) {
+    if (nowMs >= timer.windowStart + 1000) {
         // The frame that closes a window is counted in the window it closes.
         timer.fps = timer.frames;
         timer.frames = 0;
-        timer.windowStart = now;
+        timer.windowStart = nowMs;
     }
     fps = timer.fps;
-    return true;
 }
 
 void Application::DrawDebugOverlay() {

@@ -119,8 +119,12 @@ public:
     // Starts the kit, creates the frame timer, input state and first scene. 0 or -1.
     virtual std::int32_t InitLibrary();
 
-    // Frame pacing: true when a frame is due now.
+    // Frame pacing: true when a frame is due now (and then counted, CountFrame).
     bool IsFrameDue();
+    // Counts one frame at `nowMs` (milliseconds of any origin, never going backwards) in the
+    // one-second window whose count `fps` shows. Loops driven from outside (the web page's) count
+    // their updates with it.
+    void CountFrame(std::int64_t nowMs);
     // One pass of the main loop. False when the loop has to end.
     bool MainLoopPass();
     // One frame once it is due, the step every main loop shares (the desktop's passes and the
@@ -221,6 +225,7 @@ private:
     std::int32_t lastClockRaw_ = 0;
     bool clockStarted_ = false;
     bool halted_ = false;
+    bool frameCounted_ = false;
 };
 
 } // namespace Framework
