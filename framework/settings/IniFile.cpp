@@ -1,27 +1,13 @@
 #include "framework/settings/IniFile.h"
 
+#include "framework/Text.h"
+
 #include <cerrno>
 #include <string>
 
 namespace Framework {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && IsBlank(text[begin])) {
-        ++begin;
-    }
-    std::size_t end = text.size();
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -70,7 +56,7 @@ LineInfo Classify(std::string_view text) {
             close = text.size();
         }
         info.kind = LineKind::Section;
-        info.name = Trim(text.substr(first + 1, close - first - 1));
+        info.name = TrimBlanks(text.substr(first + 1, close - first - 1));
         return info;
     }
     std::size_t eq = text.find('=');
@@ -78,8 +64,8 @@ LineInfo Classify(std::string_view text) {
         return info;
     }
     info.kind = LineKind::Key;
-    info.name = Trim(text.substr(0, eq));
-    info.value = Trim(text.substr(eq + 1));
+    info.name = TrimBlanks(text.substr(0, eq));
+    info.value = TrimBlanks(text.substr(eq + 1));
     return info;
 }
 
@@ -190,8 +176,8 @@ std::string IniFile::NewLineEnding() const {
 }
 
 std::optional<std::string> IniFile::GetString(std::string_view section, std::string_view key) const {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     std::size_t sectionLine = FindSection(section);
     if (sectionLine == std::string::npos) {
         return std::nullopt;
@@ -212,7 +198,7 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key, std
 }
 
 std::int32_t IniFile::ParseInt(std::string_view value, std::int32_t defaultValue) {
-    value = Trim(value);
+    value = TrimBlanks(value);
     if (value.empty()) {
         return defaultValue;
     }
@@ -242,8 +228,8 @@ std::int32_t IniFile::ParseInt(std::string_view value, std::int32_t defaultValue
 // ---- Writing --------------------------------------------------------------------------------
 
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
         section.find(']') != std::string_view::npos || key.empty() || key.find('=') != std::string_view::npos ||
         key.front() == '[' || key.front() == ';') {
