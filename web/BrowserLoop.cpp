@@ -20,7 +20,7 @@ struct BrowserRun {
     Application* app = nullptr;
     std::function<void(int)> onEnd;
     StepTimer stepTimer;
-    int speedUp = 1;
+    SpeedUp speedUp;
     FrameSteps steps;
 };
 
@@ -43,14 +43,17 @@ void DisplayCallback() {
     Application& app = *run.app;
     Platform::Kit& kit = Platform::GetKit();
     const double now = emscripten_get_now();
-    if (app.HaltWhileInactive(kit)) {
+    const int speedUp = run.speedUp ? run.speedUp() : 1;
+    // Hidden tab or paused: the clock starts again from now when the game goes on, and the
+    // window's messages are still read (a quit ends the loop).
+    if (app.HaltWhileInactive(kit) || speedUp <= 0) {
         run.steps.Restart(now);
         if (kit.ProcessMessages() != 0) {
             End();
         }
         return;
     }
-    for (int due = run.steps.Due(now) * run.speedUp; due > 0; --due) {
+    for (int due = run.steps.Due(now) * speedUp; due > 0; --due) {
         if (!app.running || app.FrameLimitReached()) {
             End();
             return;
@@ -69,9 +72,9 @@ void DisplayCallback() {
 
 } // namespace
 
-void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer, int speedUp) {
+void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer, SpeedUp speedUp) {
     BrowserRun& run = Run();
-    run.speedUp = speedUp < 1 ? 1 : speedUp;
+    run.speedUp = std::move(speedUp);
     run.app = &app;
     run.onEnd = std::move(onEnd);
     run.stepTimer = std::move(stepTimer);
