@@ -188,7 +188,7 @@
   // Asks after run `id` until the server has settled it.
   async function follow(id) {
     mine = id;
-    say("Sent: waiting for the server to re-play it\u2026");
+    say("Queued: the server is re-playing the run\u2026");
     let about;
     try {
       about = await getJson("/api/runs/" + id);

@@ -261,7 +261,9 @@
       }
     }
     if (watch !== null && code !== 0) {
-      replayFailed("This replay cannot be played" + (lastError ? ": " + lastError.replace(/^wadamoku: [^:]*: /, "") : "."));
+      // "wadamoku: /tmp/run.replay:4: damaged header: ..." told as "line 4: damaged header: ...".
+      const why = lastError ? lastError.replace(/^wadamoku: /, "").replace(REPLAY_FILE + ":", "line ") : null;
+      replayFailed("This replay cannot be played" + (why ? ": " + why : "."));
       return;
     }
     status.textContent = watch !== null ? "The run is over. Reload the page to watch it again."
@@ -286,7 +288,8 @@
   // Typing in a field of the page (the leaderboard's name) is for the field, not for the game.
   function typing(e) {
     const t = e.target;
-    return t instanceof HTMLElement && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable);
+    return t instanceof HTMLElement && ((t.tagName === "INPUT" && /^(text|search|email|url|tel|password|number)$/.test(t.type)) ||
+                                        t.tagName === "TEXTAREA" || t.isContentEditable);
   }
 
   // The game's keys neither scroll the page nor reach the browser's shortcuts.
@@ -331,11 +334,13 @@
   // wide window or over it on a narrow one, and keeps it: the table filling in or the window
   // changing size never moves it mid-game.
   if (served) {
-    const TABLE = 330 + 14, HELP = 29, BAR = watch !== null ? 32 : 0, LEAST = 480;
+    // The table's width and gap, the help line, the bar, and a scroll bar's room (the table under
+    // the picture makes the page scroll), in CSS pixels.
+    const TABLE = 330 + 14, HELP = 29, BAR = watch !== null ? 32 : 0, SCROLL_BAR = 20, LEAST = 480;
     const wide = innerWidth - TABLE >= LEAST;
-    const width = Math.floor(Math.max(160, Math.min(wide ? innerWidth - TABLE - 8 : innerWidth,
+    const width = Math.floor(Math.max(160, Math.min(wide ? innerWidth - TABLE - 8 : innerWidth - SCROLL_BAR,
                                                     (innerHeight - HELP - BAR) * 4 / 3)));
-    document.body.classList.add(wide ? "wide" : "narrow");
+    document.body.classList.add("served", wide ? "wide" : "narrow");
     document.documentElement.style.setProperty("--pic-w", width + "px");
   }
 
