@@ -122,7 +122,9 @@
       } catch (e) {
         throw new Error("The " + what + " could not be fetched: the site does not answer.");
       }
-      if (response.status === 404) throw new Error("The " + what + " is not on this site (404).");
+      if (response.status === 404) {
+        throw new Error(watch.run ? "There is no run " + watch.run + " on the leaderboard." : "The " + what + " is not on this site (404).");
+      }
       if (!response.ok) throw new Error("The " + what + " could not be fetched (HTTP " + response.status + ").");
       return response;
     };
@@ -297,10 +299,7 @@
     "NumpadEnter", "Numpad2", "Numpad4", "Numpad6", "Numpad8", "KeyZ", "KeyX", "KeyC", "KeyA", "KeyS", "KeyD",
     "KeyQ", "KeyW", "Tab", "Backspace", "PageUp", "PageDown", "Home", "End"]);
   window.addEventListener("keydown", function (e) {
-    if (typing(e)) {
-      e.stopPropagation();
-      return;
-    }
+    if (typing(e)) return;
     resumeAudio();
     if (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")) {
       if (!e.repeat) toggleFullScreen();
@@ -310,13 +309,12 @@
     if (gameKeys.has(e.code)) e.preventDefault();
   }, true);
   window.addEventListener("keyup", function (e) {
-    if (typing(e)) {
-      e.stopPropagation();
-      return;
-    }
-    if (gameKeys.has(e.code)) e.preventDefault();
+    if (!typing(e) && gameKeys.has(e.code)) e.preventDefault();
   }, true);
-  window.addEventListener("keypress", function (e) { if (typing(e)) e.stopPropagation(); }, true);
+  // The game hears the keys on the window as they bubble up: the field's keys stop short of it.
+  for (const type of ["keydown", "keyup", "keypress"]) {
+    document.addEventListener(type, function (e) { if (typing(e)) e.stopPropagation(); });
+  }
   window.addEventListener("mousedown", resumeAudio, true);
   window.addEventListener("touchstart", resumeAudio, true);
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
@@ -342,6 +340,8 @@
                                                     (innerHeight - HELP - BAR) * 4 / 3)));
     document.body.classList.add("served", wide ? "wide" : "narrow");
     document.documentElement.style.setProperty("--pic-w", width + "px");
+    // Beside the picture the table is no taller than it (its rows scroll).
+    document.documentElement.style.setProperty("--stage-h", Math.ceil(width * 3 / 4) + HELP + BAR + "px");
   }
 
   if (replay !== null) {

@@ -24,6 +24,7 @@ import time
 import urllib.request
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import browser_test as bt
 from browser_test import before_page_scripts, events, press, state, wait_for
@@ -155,12 +156,19 @@ class BoardChecks(bt.Checks):
         node = self.driver.execute_cdp_cmd("DOM.querySelector", {"nodeId": root, "selector": "#send-file"})["nodeId"]
         self.driver.execute_cdp_cmd("DOM.setFileInputFiles", {"nodeId": node, "files": [os.path.abspath(path)]})
 
-    def send_as(self, name):
+    def send_as(self, name, enter=False):
+        """Types `name` into the name field (none of its keys reaching the game, which hears them on
+        the window) and sends, with Send or Enter."""
+        self.driver.execute_script("window.gameHeard = []; "
+                                   "window.addEventListener('keydown', e => gameHeard.push(e.key))")
         field = self.driver.find_element(By.ID, "send-name")
         field.click()
         field.clear()
-        field.send_keys(name)
-        self.driver.find_element(By.ID, "send-go").click()
+        field.send_keys(name + (Keys.ENTER if enter else ""))
+        heard = self.js("window.gameHeard")
+        assert heard == [], "the game heard %s" % heard
+        if not enter:
+            self.driver.find_element(By.ID, "send-go").click()
         text = self.wait_js("/^(Verified|Rejected)/.test(document.getElementById('send-status').textContent) && "
                             "document.getElementById('send-status').textContent", 120, "the server's verdict")
         assert text.startswith("Verified"), text
@@ -319,7 +327,7 @@ class BoardChecks(bt.Checks):
         offer = self.js("document.querySelector('#send .offer').textContent")
         time.sleep(2)
         assert self.board.get("/api/scores?grade=0")["runs"] == [], "a run was sent without asking"
-        run_id, said = self.send_as("Angler")
+        run_id, said = self.send_as("Angler", enter=True)
         row = self.row(run_id)
         assert row and row["cells"][1:3] == ["Angler", str(score)], "row %s, the game showed %d" % (row, score)
         assert self.js("localStorage.getItem('wadamoku.name')") == "Angler"
@@ -460,9 +468,20 @@ class BoardChecks(bt.Checks):
             else:
                 assert board["top"] >= canvas["bottom"], (board, canvas)
             said.append("%s %dx%d" % (label, *sizes[0]))
+        # A run being watched, with its bar; a file offered for sending.
+        self.driver.set_window_size(1280, 800)
+        first = int(self.js("document.querySelector('#scores tbody tr').dataset.id"))
+        self.driver.get(self.board.url + "index.html?run=%d" % first)
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "the watched run's play")
+        time.sleep(3)
+        self.driver.save_screenshot(os.path.join(self.args.shots, "board-watching.png"))
+        self.open_board()
+        self.choose_file(self.desktop_replay(DESKTOP_SEEDS[1]))
+        self.wait_js("!document.getElementById('send-form').hidden", 10, "the offer of the file")
+        self.driver.save_screenshot(os.path.join(self.args.shots, "board-offer.png"))
         self.driver.set_window_size(1000, 800)
-        return "board-wide.png, board-narrow.png in %s; picture %s, kept through a resize" % (
-            self.args.shots, ", ".join(said))
+        return "board-wide.png, board-narrow.png, board-watching.png, board-offer.png in %s; picture %s, kept " \
+               "through a resize" % (self.args.shots, ", ".join(said))
 
 
 def main():
@@ -471,7 +490,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--server", default=None, help="wadamoku-server, for the leaderboard's checks")
     parser.add_argument("--shots", default=None)
-    parser.add_argument("--only", default=None)
+    parser.add_argument("--only", default=None, help="CHECK[,CHECK...]")
     args = parser.parse_args()
     if args.shots is None:
         args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
@@ -485,7 +504,11 @@ def main():
         print("leaderboard checks skipped: no --server", flush=True)
     try:
         for name in names:
-            if args.only is None or args.only == name or (args.only == "board_watch" and name == "board_send"):
+            # board_watch watches the run board_send sent; board_look wants rows in the table.
+            only = set(args.only.split(",")) if args.only else None
+            if only and ("board_watch" in only or "board_look" in only):
+                only.add("board_send")
+            if only is None or name in only:
                 checks.check(name, getattr(checks, name))
     finally:
         checks.close()
