@@ -159,12 +159,16 @@
     bar.querySelector(".grade").textContent = info.grade !== null ? GRADES[info.grade] : "";
     bar.querySelector(".score").textContent = info.score !== null ? String(info.score) : "";
     if (info.status && info.status !== "verified") bar.querySelector(".score").textContent = "(" + info.status + ")";
+    markSpeed();
   }
-  function setSpeed() {
-    if (window.Module && Module.wadamoku) Module.wadamoku.speed = paused ? 0 : watchSpeed;
+  function markSpeed() {
     bar.querySelector("#bar-pause").setAttribute("aria-pressed", String(paused));
     bar.querySelector("#bar-pause").textContent = paused ? "Play" : "Pause";
     for (const b of bar.querySelectorAll(".speed")) b.setAttribute("aria-pressed", String(Number(b.dataset.speed) === watchSpeed));
+  }
+  function setSpeed() {
+    if (window.Module && Module.wadamoku) Module.wadamoku.speed = paused ? 0 : watchSpeed;
+    markSpeed();
     const ctx = audioContext();
     if (ctx) {
       if (paused) ctx.suspend();
