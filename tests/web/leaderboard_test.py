@@ -467,6 +467,13 @@ class BoardChecks(bt.Checks):
                 assert board["left"] >= canvas["right"] and board["top"] < canvas["bottom"], (board, canvas)
             else:
                 assert board["top"] >= canvas["bottom"], (board, canvas)
+                # The button that opens the table as a panel over the page, and closes it.
+                self.driver.find_element(By.ID, "board-open").click()
+                panel = self.js("[getComputedStyle(document.getElementById('board')).position, "
+                                "document.getElementById('board').getBoundingClientRect().top]")
+                self.driver.find_element(By.ID, "board-close").click()
+                closed = self.js("getComputedStyle(document.getElementById('board')).position")
+                assert panel == ["fixed", 0] and closed == "static", (panel, closed)
             said.append("%s %dx%d" % (label, *sizes[0]))
         # A run being watched, with its bar; a file offered for sending.
         self.driver.set_window_size(1280, 800)
