@@ -27,6 +27,19 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The exit code of a program that ends before its run begins; the web page is told of it too (a
+// replay it gave that cannot be read ends here).
+int EndBeforeStart(int code) {
+#ifdef __EMSCRIPTEN__
+    Web::EndBeforeStart(code);
+#endif
+    return code;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using Framework::CommandLine;
     const std::vector<std::string> args = Platform::ProgramArguments(argc, argv);
@@ -41,7 +54,7 @@ int main(int argc, char** argv) {
         return 0;
     case CommandLine::Outcome::Error:
         Platform::ReportError("%s (see --help)", error.c_str());
-        return 2;
+        return EndBeforeStart(2);
     case CommandLine::Outcome::Run:
         break;
     }
@@ -49,7 +62,7 @@ int main(int argc, char** argv) {
     Framework::Automation automation;
     if (!automation.Prepare(options, error)) {
         Platform::ReportError("%s", error.c_str());
-        return 2;
+        return EndBeforeStart(2);
     }
     if (options.autoplay) {
         automation.AddInputSource(Scene::Autoplay::MakeInputSource());

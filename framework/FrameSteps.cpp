@@ -41,7 +41,7 @@ bool RunDueSteps(Application& app, FrameSteps& steps, int speedUp, const std::fu
                  const StepTimer& stepTimer) {
     Platform::Kit& kit = Platform::GetKit();
     const double callbackMs = now();
-    if (app.HaltWhileInactive(kit)) {
+    if (app.HaltWhileInactive(kit) || speedUp <= 0) {
         steps.Restart(callbackMs);
         return kit.ProcessMessages() == 0;
     }

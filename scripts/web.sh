@@ -79,6 +79,8 @@ cmake --build build/web-build --target wadamoku
 rm -rf build/web
 mkdir -p build/web/licenses
 cp build/web-build/index.{html,js,wasm,data} build/web/
+# The page's own scripts (no inline script: the leaderboard's site allows scripts from files only).
+cp web/page.js web/leaderboard.js build/web/
 cp "$LIBS"/licenses/* build/web/licenses/
 cp /usr/share/doc/fonts-vlgothic/copyright build/web/licenses/fonts-vlgothic.copyright
 echo "build/web: $(du -sh build/web | cut -f1), $(cat build/web/index.* | gzip -9 | wc -c) bytes gzipped"

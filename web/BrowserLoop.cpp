@@ -19,7 +19,7 @@ struct BrowserRun {
     Application* app = nullptr;
     std::function<void(int)> onEnd;
     StepTimer stepTimer;
-    int speedUp = 1;
+    SpeedUp speedUp;
     FrameSteps steps;
 };
 
@@ -39,16 +39,18 @@ void End() {
 
 void DisplayCallback() {
     BrowserRun& run = Run();
-    if (!Framework::RunDueSteps(*run.app, run.steps, run.speedUp, emscripten_get_now, run.stepTimer)) {
+    // Asked on every callback: 0 pauses (the clock starts again from now when the game goes on).
+    const int speedUp = run.speedUp ? run.speedUp() : 1;
+    if (!Framework::RunDueSteps(*run.app, run.steps, speedUp, emscripten_get_now, run.stepTimer)) {
         End();
     }
 }
 
 } // namespace
 
-void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer, int speedUp) {
+void RunInBrowser(Application& app, std::function<void(int)> onEnd, StepTimer stepTimer, SpeedUp speedUp) {
     BrowserRun& run = Run();
-    run.speedUp = speedUp < 1 ? 1 : speedUp;
+    run.speedUp = std::move(speedUp);
     run.app = &app;
     run.onEnd = std::move(onEnd);
     run.stepTimer = std::move(stepTimer);

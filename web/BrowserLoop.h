@@ -15,9 +15,11 @@ namespace Web {
 
 // Runs `app` (already set up by the entry point) in the browser's display callbacks, the same
 // Step as the desktop's loop, until the loop ends; then shuts the kit down and calls `onEnd` with
-// the exit code. Returns at once: the page goes on running the loop. `speedUp` (1 or more) runs
-// that many steps for each update due, for automated runs that need not keep to the clock.
+// the exit code. Returns at once: the page goes on running the loop. `speedUp`, asked on every
+// display callback, gives the steps to run for each update due: 1 keeps to the clock, more runs an
+// automated run faster, 0 holds the game still (paused). Without it, 1.
+using SpeedUp = std::function<int()>;
 void RunInBrowser(Framework::Application& app, std::function<void(int)> onEnd, Framework::StepTimer stepTimer = {},
-                  int speedUp = 1);
+                  SpeedUp speedUp = {});
 
 } // namespace Web

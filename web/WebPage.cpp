@@ -63,18 +63,39 @@ void StepToPage(double ms) {
     }
 }
 
-// Steps per update the page asks for (its query's speed=), honoured only for automated runs.
-int SpeedUp(const Framework::Application& app) {
-    if (!app.options.autoplay && app.options.inputFile.empty()) {
-        return 1;
+// Steps per update the page asks for, read on every display callback (Module.wadamoku.speed: its
+// query's speed=, or the replay bar's pause and 1x/2x/4x; 0 is paused). Honoured only for
+// automated runs (autoplay, an input script, a replay): a player's game keeps to the clock.
+Web::SpeedUp PageSpeed(const Framework::Application& app) {
+    const Framework::LaunchOptions& options = app.options;
+    if (!options.autoplay && options.inputFile.empty() && options.replayFile.empty()) {
+        return {};
     }
-    return EM_ASM_INT({
-        const hooks = Module["wadamoku"];
-        return hooks && hooks.speed ? hooks.speed : 1;
-    });
+    return [] {
+        return EM_ASM_INT({
+            const hooks = Module["wadamoku"];
+            const speed = hooks ? Number(hooks.speed) : 1;
+            return speed >= 0 && speed <= 16 ? Math.floor(speed) : 1;
+        });
+    };
+}
+
+void TellEnded(int code) {
+    EM_ASM(
+        {
+            const hooks = Module["wadamoku"];
+            if (hooks && hooks.ended) {
+                hooks.ended($0);
+            }
+        },
+        code);
 }
 
 } // namespace
+
+void EndBeforeStart(int code) {
+    TellEnded(code);
+}
 
 void RunInPage(Framework::Application& app, std::function<void(int)> onEnd) {
     Framework::SetTraceSink(ToPage);
@@ -84,16 +105,9 @@ void RunInPage(Framework::Application& app, std::function<void(int)> onEnd) {
             if (onEnd) {
                 onEnd(code);
             }
-            EM_ASM(
-                {
-                    const hooks = Module["wadamoku"];
-                    if (hooks && hooks.ended) {
-                        hooks.ended($0);
-                    }
-                },
-                code);
+            TellEnded(code);
         },
-        StepToPage, SpeedUp(app));
+        StepToPage, PageSpeed(app));
 }
 
 } // namespace Web

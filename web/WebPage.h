@@ -17,4 +17,8 @@ namespace Web {
 // has ended and the kit is shut down, before the page is told. Returns at once.
 void RunInPage(Framework::Application& app, std::function<void(int)> onEnd);
 
+// Tells the page that the program ended with `code` before its run began (a bad option, a replay
+// it cannot read): the page shows that it stopped, as after any end.
+void EndBeforeStart(int code);
+
 } // namespace Web

@@ -99,6 +99,12 @@ TEST_F(FrameworkFixture, ThePagesLoopCountsTheUpdatesOfTheLastSecond) {
     // The update that closes the window is its last: the second update of that callback counts in
     // the next one.
     EXPECT_EQ(app.fps, 2 * 60 - 1);
+
+    // Paused (the page's pause button): no update, whatever time passes.
+    const int frames = app.frameCount;
+    clock += 5000.0;
+    ASSERT_TRUE(Framework::RunDueSteps(app, steps, 0, now, {}));
+    EXPECT_EQ(app.frameCount, frames);
 }
 
 } // namespace

@@ -42,17 +42,33 @@ MENU_FRAMES = 700
 SHOT_FRAMES = [380, 690]
 
 
+# The policy the leaderboard server sends with the page (server/WebFiles.h): the static copy is
+# served under it too, so that every check shows the page works without inline script.
+PAGE_CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+            "img-src 'self' data: blob:; media-src 'self' blob:; connect-src 'self'; worker-src 'self' blob:; "
+            "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'")
+
+
 class Quiet(http.server.SimpleHTTPRequestHandler):
+    # Replay files for ?replay=URL, served at /runs/ from this folder (set per server).
+    runs = None
+
     def log_message(self, *args):
         pass
 
+    def translate_path(self, path):
+        if self.runs is not None and path.startswith("/runs/"):
+            return os.path.join(self.runs, os.path.basename(path.split("?")[0]))
+        return super().translate_path(path)
+
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
+        self.send_header("Content-Security-Policy", PAGE_CSP)
         super().end_headers()
 
 
-def serve(folder):
-    handler = functools.partial(Quiet, directory=folder)
+def serve(folder, runs=None):
+    handler = functools.partial(type("Handler", (Quiet,), {"runs": runs}), directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
