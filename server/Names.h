@@ -1,0 +1,20 @@
+// Player names as the board shows them: checked on submission, stored as the text given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Server {
+
+// The most code points a name may have.
+constexpr std::size_t MaxNameCodePoints = 32;
+
+// Why `name` cannot be a player's name (empty, too long, not UTF-8, a control character), or
+// nullopt when it can. Markup is allowed: it is text, escaped wherever it is shown.
+std::optional<std::string> NameProblem(std::string_view name);
+
+// `text` safe inside HTML text and attribute values.
+std::string EscapeHtml(std::string_view text);
+
+} // namespace Server
