@@ -116,7 +116,7 @@ Api::Api(Storage& storage, Metrics& metrics, RateLimiter& limiter, WebFiles& web
     : storage_(storage), metrics_(metrics), limiter_(limiter), web_(web), config_(std::move(config)),
       queued_(std::move(queued)) {}
 
-void Api::Submit(const httplib::Request& req, httplib::Response& res) {
+void Api::Submit(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
     if (const auto problem = NameProblem(name)) {
         return SendError(res, 400, *problem);
@@ -133,7 +133,7 @@ void Api::Submit(const httplib::Request& req, httplib::Response& res) {
     }
     ReplayFacts facts;
     std::string error;
-    if (!ReadReplayFacts(req.body, facts, error)) {
+    if (!ReadReplayFacts(body, facts, error)) {
         return SendError(res, 400, error);
     }
     if (config_.queueLimit > 0 && storage_.QueueLength() >= config_.queueLimit) {
@@ -141,7 +141,7 @@ void Api::Submit(const httplib::Request& req, httplib::Response& res) {
         return SendError(res, 503, "the verification queue is full; try again later");
     }
     NewRun run{name,
-               req.body,
+               body,
                facts.contentHash,
                facts.playVersion,
                facts.windowSize,
@@ -151,14 +151,14 @@ void Api::Submit(const httplib::Request& req, httplib::Response& res) {
                RefusalBeforeReplay(facts)};
     const Storage::Added added = storage_.AddRun(run);
     const auto stored = storage_.GetRun(added.id);
-    json body = {{"id", added.id}, {"status", stored ? StatusName(stored->status) : "queued"}};
+    json answer = {{"id", added.id}, {"status", stored ? StatusName(stored->status) : "queued"}};
     if (stored && stored->status == RunStatus::Rejected) {
-        body["reason"] = stored->reason;
+        answer["reason"] = stored->reason;
     }
     if (!added.created) {
         metrics_.duplicates += 1;
-        body["duplicate"] = true;
-        return SendJson(res, 200, body);
+        answer["duplicate"] = true;
+        return SendJson(res, 200, answer);
     }
     metrics_.submissions += 1;
     if (!run.rejection) {
@@ -166,7 +166,7 @@ void Api::Submit(const httplib::Request& req, httplib::Response& res) {
     } else {
         metrics_.rejected += 1;
     }
-    SendJson(res, 202, body);
+    SendJson(res, 202, answer);
 }
 
 void Api::GetRun(const httplib::Request& req, httplib::Response& res) {
@@ -243,6 +243,17 @@ void Api::Install(httplib::Server& server) {
     server.set_keep_alive_timeout(5);
     server.set_default_headers(
         {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"X-Frame-Options", "DENY"}});
+    // A body announced over the limit is refused before a byte of it is read; the connection is
+    // closed rather than drained.
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const std::string length = req.get_header_value("Content-Length");
+        if (length.size() > 9 || (!length.empty() && std::stoull(length) > MaxBodyBytes)) {
+            SendError(res, 413, "the body is over 1 MB");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.has_header("Content-Security-Policy")) {
             res.set_header("Content-Security-Policy", ApiCsp);
@@ -276,7 +287,22 @@ void Api::Install(httplib::Server& server) {
         std::fprintf(stderr, "wadamoku-server: %s \"%s %s\" %d %zu\n", ClientAddress(req, config_.trustedProxy).c_str(),
                      req.method.c_str(), req.path.c_str(), res.status, res.body.size());
     });
-    server.Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res) { Submit(req, res); });
+    // The body read here, as the bytes it is whatever its Content-Type says (the library would
+    // parse a form-encoded one as parameters); the library answers 413 past MaxBodyBytes.
+    server.Post("/api/runs",
+                [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+                    std::string body;
+                    const bool whole = read([&](const char* data, std::size_t size) {
+                        body.append(data, size);
+                        return body.size() <= MaxBodyBytes;
+                    });
+                    if (!whole) {
+                        const bool tooLarge = res.status == 413 || body.size() > MaxBodyBytes;
+                        return SendError(res, tooLarge ? 413 : 400,
+                                         tooLarge ? "the body is over 1 MB" : "the body could not be read");
+                    }
+                    Submit(req, body, res);
+                });
     server.Get(R"(/api/runs/([^/]+)/replay)",
                [this](const httplib::Request& req, httplib::Response& res) { GetReplay(req, res); });
     server.Get(R"(/api/runs/([^/]+))",

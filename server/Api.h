@@ -37,7 +37,7 @@ public:
     void Install(httplib::Server& server);
 
 private:
-    void Submit(const httplib::Request& req, httplib::Response& res);
+    void Submit(const httplib::Request& req, const std::string& body, httplib::Response& res);
     void GetRun(const httplib::Request& req, httplib::Response& res);
     void GetReplay(const httplib::Request& req, httplib::Response& res);
     void GetScores(const httplib::Request& req, httplib::Response& res);

@@ -39,9 +39,11 @@ const Filter& SocketFilter() {
         }
         int rc = 0;
         for (int family : {AF_INET, AF_INET6}) {
-            rc = rc != 0 ? rc
-                         : seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1,
-                                            SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(family)));
+            scmp_arg_cmp isFamily{};
+            isFamily.arg = 0; // socket()'s domain
+            isFamily.op = SCMP_CMP_EQ;
+            isFamily.datum_a = static_cast<scmp_datum_t>(family);
+            rc = rc != 0 ? rc : seccomp_rule_add_array(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1, &isFamily);
         }
         const int fd = memfd_create("seccomp", MFD_CLOEXEC);
         if (rc == 0 && fd >= 0 && seccomp_export_bpf(ctx, fd) == 0) {
