@@ -5,7 +5,7 @@
     tests/server/e2e.py --build build/release [--database postgresql://...] [--only NAME]
 
 With --database the same checks run against PostgreSQL, plus two servers sharing the database.
-Each check prints one line; the last line is 'server e2e: N passed, N failed'.
+Each check prints one line; the last line is 'e2e: N passed, N failed'.
 """
 import argparse
 import concurrent.futures
@@ -525,8 +525,8 @@ def main():
         suite.stop_all()
         if not args.keep:
             shutil.rmtree(suite.work, ignore_errors=True)
-    print("server e2e%s: %d passed, %d failed" % (" (PostgreSQL)" if args.database else "", suite.passed,
-                                                 suite.failed))
+    print("server e2e on %s" % ("PostgreSQL" if args.database else "SQLite"))
+    print("e2e: %d passed, %d failed" % (suite.passed, suite.failed))
     return 1 if suite.failed else 0
 
 
