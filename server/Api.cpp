@@ -236,6 +236,17 @@ void Api::Health(httplib::Response& res) {
     }
 }
 
+void Api::InstallLog(httplib::Server& server) {
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        metrics_.requests += 1;
+        if (req.path == "/api/runs" && req.method == "POST" && res.status >= 400) {
+            metrics_.refused += 1;
+        }
+        std::fprintf(stderr, "wadamoku-server: %s \"%s %s\" %d %zu\n", ClientAddress(req, config_.trustedProxy).c_str(),
+                     req.method.c_str(), req.path.c_str(), res.status, res.body.size());
+    });
+}
+
 void Api::Install(httplib::Server& server) {
     server.set_payload_max_length(MaxBodyBytes);
     server.set_read_timeout(10, 0);
@@ -279,14 +290,7 @@ void Api::Install(httplib::Server& server) {
         std::fprintf(stderr, "wadamoku-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
         SendError(res, 500, "internal error");
     });
-    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        metrics_.requests += 1;
-        if (req.path == "/api/runs" && req.method == "POST" && res.status >= 400) {
-            metrics_.refused += 1;
-        }
-        std::fprintf(stderr, "wadamoku-server: %s \"%s %s\" %d %zu\n", ClientAddress(req, config_.trustedProxy).c_str(),
-                     req.method.c_str(), req.path.c_str(), res.status, res.body.size());
-    });
+    InstallLog(server);
     // The body read here, as the bytes it is whatever its Content-Type says (the library would
     // parse a form-encoded one as parameters); the library answers 413 past MaxBodyBytes.
     server.Post("/api/runs",

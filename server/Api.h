@@ -37,6 +37,8 @@ public:
     void Install(httplib::Server& server);
 
 private:
+    // One line per request on stderr, and the request counters.
+    void InstallLog(httplib::Server& server);
     void Submit(const httplib::Request& req, const std::string& body, httplib::Response& res);
     void GetRun(const httplib::Request& req, httplib::Response& res);
     void GetReplay(const httplib::Request& req, httplib::Response& res);

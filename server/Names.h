@@ -11,10 +11,8 @@ namespace Server {
 constexpr std::size_t MaxNameCodePoints = 32;
 
 // Why `name` cannot be a player's name (empty, too long, not UTF-8, a control character), or
-// nullopt when it can. Markup is allowed: it is text, escaped wherever it is shown.
+// nullopt when it can. Markup is allowed: it is text (the server renders no HTML; the JSON
+// library escapes it in answers).
 std::optional<std::string> NameProblem(std::string_view name);
-
-// `text` safe inside HTML text and attribute values.
-std::string EscapeHtml(std::string_view text);
 
 } // namespace Server

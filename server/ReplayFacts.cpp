@@ -38,14 +38,14 @@ std::string ServerPlayVersion() {
 
 std::optional<std::string> RefusalBeforeReplay(const ReplayFacts& facts) {
     const std::string cap = std::to_string(MaxReplayFrames);
-    if (facts.endFrame < 0) {
-        return "the replay has no end line (a record cut short is not a finished run)";
-    }
     if (facts.endFrame > MaxReplayFrames) {
         return "the replay runs " + std::to_string(facts.endFrame) + " frames, over the limit of " + cap;
     }
     if (facts.lastInputFrame > MaxReplayFrames) {
         return "the replay has input at frame " + std::to_string(facts.lastInputFrame) + ", over the limit of " + cap;
+    }
+    if (facts.endFrame < 0) {
+        return "the replay has no end line (a record cut short is not a finished run)";
     }
     if (facts.cheat) {
         return "recorded with Cheat on";

@@ -104,7 +104,7 @@ WebFiles::WebFiles(std::string root) : root_(std::move(root)) {
     hasPage_ = !root_.empty() && fs::is_regular_file(fs::path(root_) / "index.html", error);
 }
 
-const WebFiles::File* WebFiles::Load(const std::string& urlPath) {
+std::shared_ptr<const WebFiles::File> WebFiles::Load(const std::string& urlPath) {
     std::string relative = urlPath == "/" ? "index.html" : urlPath.substr(1);
     if (relative.empty() || relative.back() == '/') {
         relative += "index.html";
@@ -115,16 +115,22 @@ const WebFiles::File* WebFiles::Load(const std::string& urlPath) {
             return nullptr;
         }
     }
-    std::lock_guard lock(mutex_);
-    if (const auto it = cache_.find(relative); it != cache_.end()) {
-        return &it->second;
-    }
     const fs::path path = fs::path(root_) / relative;
     std::error_code error;
     if (!hasPage_ || !fs::is_regular_file(path, error)) {
         return nullptr;
     }
-    File file;
+    const auto modified = fs::last_write_time(path, error);
+    const auto size = fs::file_size(path, error);
+    std::lock_guard lock(mutex_);
+    if (const auto it = cache_.find(relative);
+        it != cache_.end() && it->second->modified == modified && it->second->size == size) {
+        return it->second;
+    }
+    auto loaded = std::make_shared<File>();
+    File& file = *loaded;
+    file.modified = modified;
+    file.size = size;
     file.type = ContentTypeFor(relative);
     file.body = ReadFile(path);
     file.csp = PageCsp;
@@ -138,11 +144,11 @@ const WebFiles::File* WebFiles::Load(const std::string& urlPath) {
     }
     const auto digest = Sha256(file.body);
     file.etag = "\"" + Hex(digest.data(), 12) + "\"";
-    return &cache_.emplace(relative, std::move(file)).first->second;
+    return cache_[relative] = loaded;
 }
 
 void WebFiles::Serve(const httplib::Request& req, httplib::Response& res) {
-    const File* file = Load(req.path);
+    const std::shared_ptr<const File> file = Load(req.path);
     if (file == nullptr) {
         res.status = 404;
         res.set_content("not found\n", "text/plain; charset=utf-8");

@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -47,14 +49,16 @@ private:
         std::string gzipped; // for the types this server compresses itself
         std::string csp;
         std::string etag;
+        std::filesystem::file_time_type modified; // a rebuilt page is read again
+        std::uintmax_t size = 0;
     };
-    // The file for a URL path, read once; nullptr when there is none.
-    const File* Load(const std::string& urlPath);
+    // The file for a URL path, read again only when it changed; nullptr when there is none.
+    std::shared_ptr<const File> Load(const std::string& urlPath);
 
     std::string root_;
     bool hasPage_ = false;
     std::mutex mutex_;
-    std::map<std::string, File> cache_;
+    std::map<std::string, std::shared_ptr<const File>> cache_;
 };
 
 } // namespace Server

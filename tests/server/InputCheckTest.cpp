@@ -56,11 +56,6 @@ TEST(NameCheck, AcceptsPrintableUtf8UpTo32CodePointsAndRefusesTheRest) {
     }
 }
 
-TEST(NameCheck, EscapesMarkupForHtml) {
-    EXPECT_EQ(Server::EscapeHtml("<script>alert('x')</script> & \"q\""),
-              "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;");
-}
-
 TEST(ContentHash, IsSha256) {
     const auto empty = Server::Sha256("");
     EXPECT_EQ(Server::Hex(empty.data(), empty.size()),

@@ -21,10 +21,10 @@ protected:
             fs::path(WADAMOKU_TEST_TMP) / "sandbox" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        limits_.cpuSeconds = 2;
+        limits_.cpuSeconds = 1;
         limits_.addressSpaceBytes = 512ull << 20;
         limits_.fileSizeBytes = 1 << 20;
-        limits_.wallTime = std::chrono::milliseconds(4000);
+        limits_.wallTime = std::chrono::milliseconds(5000);
     }
     Server::SandboxResult Run(const std::string& mode) {
         return Server::RunSandboxed({WADAMOKU_SANDBOX_PROBE, mode}, dir_.string(), (dir_ / "out.txt").string(),
@@ -68,6 +68,8 @@ TEST_F(SandboxTest, RunawayChildrenEndWithAResultTheServerCanReport) {
         {"crash", false, false},  {"bigfile", false, false}, // RLIMIT_FSIZE: SIGXFSZ
     };
     for (const Case& c : cases) {
+        // The sleeper uses no CPU: a short wall clock ends it; the others end long before it.
+        limits_.wallTime = std::chrono::milliseconds(c.timedOut ? 500 : 5000);
         const auto result = Run(c.mode);
         SCOPED_TRACE(c.mode);
         EXPECT_TRUE(result.started);
@@ -77,6 +79,7 @@ TEST_F(SandboxTest, RunawayChildrenEndWithAResultTheServerCanReport) {
 }
 
 TEST_F(SandboxTest, KeepGoingFalseStopsTheChild) {
+    limits_.wallTime = std::chrono::milliseconds(5000);
     int asked = 0;
     const auto result = Server::RunSandboxed({WADAMOKU_SANDBOX_PROBE, "sleep"}, dir_.string(),
                                              (dir_ / "out.txt").string(), limits_, [&] { return ++asked < 3; });

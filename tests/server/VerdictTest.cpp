@@ -49,8 +49,8 @@ TEST(ReplayFacts, RunsThatCannotCountAreRefusedBeforeAnyReplay) {
         {Replay("level=0:0"), "--level"},
         {Replay("game=0.0.1"), "play version 0.0.1"},
         {Replay("", "0 0x0\nend 60001\n"), "60001 frames"},
-        {Replay("", "0 0x0\n60001 0x10\n"), "no end line"},
-        {Replay("", "0 0x0\n60001 0x10\nend 60000\n"), "input at frame 60001"},
+        {Replay("", "0 0x0\n60001 0x10\n"), "input at frame 60001"},
+        {Replay("", "0 0x0\n600 0x10\n"), "no end line"},
     };
     for (const Case& c : cases) {
         ReplayFacts facts;
