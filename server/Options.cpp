@@ -173,11 +173,15 @@ const char* ServerUsage() {
 }
 
 std::string DefaultWebDir() {
-    return InBuildTree() ? std::string(WADAMOKU_SOURCE_DIR) + "/build/web" : "/usr/share/wadamoku-server/web";
+    return (InBuildTree() ? fs::path(WADAMOKU_SOURCE_DIR) / "build" / "web"
+                          : fs::path("/usr/share/wadamoku-server/web"))
+        .string();
 }
 
 std::string DefaultDataDir() {
-    return InBuildTree() ? std::string(WADAMOKU_SOURCE_DIR) + "/build/server-data" : "/var/lib/wadamoku-server";
+    return (InBuildTree() ? fs::path(WADAMOKU_SOURCE_DIR) / "build" / "server-data"
+                          : fs::path("/var/lib/wadamoku-server"))
+        .string();
 }
 
 std::string DefaultVerifier() {

@@ -123,6 +123,9 @@ PGconn* Connect(const std::string& conninfo) {
         }
         throw std::runtime_error("PostgreSQL: " + message);
     }
+    // The server's notices ("already exists, skipping") are not news.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
@@ -209,7 +212,7 @@ Storage::Added PostgresStorage::AddRun(const NewRun& run) {
 }
 
 std::optional<RunRecord> PostgresStorage::GetRun(std::int64_t id) {
-    const Result r = Exec(std::string("SELECT ") + RunColumns + " FROM runs WHERE id = $1", {Str(id)});
+    const Result r = Exec(Fill("SELECT {columns} FROM runs WHERE id = $1", "columns", RunColumns), {Str(id)});
     return r.Rows() == 1 ? std::optional(ReadRun(r, 0)) : std::nullopt;
 }
 

@@ -184,7 +184,7 @@ Storage::Added SqliteStorage::AddRun(const NewRun& run) {
 
 std::optional<RunRecord> SqliteStorage::GetRun(std::int64_t id) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, std::string("SELECT ") + RunColumns + " FROM runs WHERE id = ?1");
+    Statement s(db_, ForSqlite("SELECT {columns} FROM runs WHERE id = $1"));
     s.Bind(1, id);
     return s.Step() ? std::optional(ReadRun(s)) : std::nullopt;
 }
