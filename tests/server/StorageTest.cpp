@@ -21,7 +21,8 @@ std::string PostgresConninfo() {
 
 void EmptyPostgres(const std::string& conninfo) {
     PGconn* conn = PQconnectdb(conninfo.c_str());
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     PQclear(PQexec(conn, "DROP TABLE IF EXISTS runs"));
     PQfinish(conn);
 }
