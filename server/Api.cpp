@@ -99,7 +99,11 @@ std::string ClientAddress(const httplib::Request& req, const std::string& truste
     forwarded = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
     const auto first = forwarded.find_first_not_of(' ');
     const auto last = forwarded.find_last_not_of(' ');
-    return first == std::string::npos ? req.remote_addr : forwarded.substr(first, last - first + 1);
+    forwarded = first == std::string::npos ? "" : forwarded.substr(first, last - first + 1);
+    // An IPv4 or IPv6 address, or the proxy's own.
+    const bool address = !forwarded.empty() && forwarded.size() <= 45 &&
+                         forwarded.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+    return address ? forwarded : req.remote_addr;
 }
 
 std::string IsoDate(std::int64_t unixSeconds) {
@@ -133,6 +137,9 @@ void Api::Submit(const httplib::Request& req, const std::string& body, httplib::
     }
     ReplayFacts facts;
     std::string error;
+    if (const auto problem = TextProblem(body)) {
+        return SendError(res, 400, *problem);
+    }
     if (!ReadReplayFacts(body, facts, error)) {
         return SendError(res, 400, error);
     }

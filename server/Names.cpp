@@ -75,4 +75,18 @@ std::optional<std::string> NameProblem(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> TextProblem(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const auto cp = NextCodePoint(text, i);
+        if (!cp) {
+            return "the replay is not UTF-8 text (byte " + std::to_string(at) + ")";
+        }
+        if (*cp < 0x20 && *cp != '\t' && *cp != '\r' && *cp != '\n') {
+            return "the replay holds a control character (byte " + std::to_string(at) + ")";
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace Server

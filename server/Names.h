@@ -15,4 +15,8 @@ constexpr std::size_t MaxNameCodePoints = 32;
 // library escapes it in answers).
 std::optional<std::string> NameProblem(std::string_view name);
 
+// Why a replay body cannot be stored as text (not UTF-8, a NUL or another control character but
+// tab, CR and LF), or nullopt. The game's reader skips comments, so it would not see them.
+std::optional<std::string> TextProblem(std::string_view text);
+
 } // namespace Server

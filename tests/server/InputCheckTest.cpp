@@ -56,6 +56,12 @@ TEST(NameCheck, AcceptsPrintableUtf8UpTo32CodePointsAndRefusesTheRest) {
     }
 }
 
+TEST(NameCheck, ReplayBodiesMustBeText) {
+    EXPECT_FALSE(Server::TextProblem("wadamoku-replay 1\r\n\tgame 1.0.0 # \xe9\xad\x9a\n").has_value());
+    EXPECT_EQ(Server::TextProblem("# \xff\nwadamoku-replay 1\n"), "the replay is not UTF-8 text (byte 2)");
+    EXPECT_EQ(Server::TextProblem(std::string("ab\0", 3)), "the replay holds a control character (byte 2)");
+}
+
 TEST(ContentHash, IsSha256) {
     const auto empty = Server::Sha256("");
     EXPECT_EQ(Server::Hex(empty.data(), empty.size()),

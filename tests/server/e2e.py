@@ -2,7 +2,7 @@
 """The leaderboard server end to end, on 127.0.0.1 with free ports: real replays made by the game
 (an autoplayed NORMAL run from the menus), posted over HTTP, re-played by the game and ranked.
 
-    tests/server/e2e.py --build build/release [--database postgresql://...] [--only NAME]
+    tests/server/e2e.py --build build/release [--database postgresql://...] [--page build/web] [--only NAME]
 
 With --database the same checks run against PostgreSQL, plus two servers sharing the database.
 Each check prints one line; the last line is 'e2e: N passed, N failed'.
@@ -333,6 +333,9 @@ class Suite:
         expect(status == 400, "not UTF-8: %d" % status)
         status, _, _ = request(server, "POST", "/api/runs", self.genuine.encode())
         expect(status == 400, "no name: %d" % status)
+        status, answer = post_run(server, self.genuine.replace("\ninput\n", "\ninput # \udcff\n").encode(
+            "utf-8", "surrogateescape"), "bytes")
+        expect(status == 400 and "not UTF-8" in answer["error"], "a comment that is not UTF-8: %d" % status)
         for path in ["/api/scores?grade=4", "/api/scores?grade=x", "/api/scores", "/api/scores?grade=0&limit=0",
                      "/api/scores?grade=0&limit=101", "/api/scores?grade=0&size=3", "/api/runs/abc",
                      "/api/runs/-1", "/api/runs/1x/replay", "/api/runs?name=a&score=-5"]:
@@ -478,6 +481,38 @@ class Suite:
                      "wadamoku_runs_verified_total", "wadamoku_runs_rejected_total"):
             expect(name in text, name + " in /metrics")
 
+    def the_page_runs_under_the_servers_policy(self):
+        """The real browser build (--page DIR) in headless Chromium, served by the server: the game
+        starts, and the browser reports no Content-Security-Policy violation."""
+        if not self.args.page:
+            print("     (no --page: the browser build is not checked)")
+            return
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        server = self.start("--submit-rate", "0", web=self.args.page)
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-sync",
+                     "--disable-background-networking", "--user-data-dir=" + os.path.join(self.work, "chromium")]:
+            options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        try:
+            driver.get(server.url("/"))
+            deadline = time.time() + 30
+            while time.time() < deadline and not driver.execute_script("return !!window.wadamoku"):
+                time.sleep(0.1)
+            started = driver.execute_script("return !!window.wadamoku")
+            marked = driver.execute_script(
+                "return document.querySelector('meta[name=wadamoku-server]') !== null")
+            log = [e["message"] for e in driver.get_log("browser")]
+        finally:
+            driver.quit()
+        violations = [m for m in log if "Content Security Policy" in m or "Content-Security-Policy" in m]
+        expect(not violations, "policy violations: %s" % violations[:3])
+        expect(started, "the game did not start; the console said: %s" % log[-5:])
+        expect(marked, "the page carries the server's marker")
+
     def two_servers_share_the_database(self):
         if not self.args.database:
             return
@@ -500,6 +535,7 @@ def main():
     parser.add_argument("--build", default="build/release")
     parser.add_argument("--database", default="")
     parser.add_argument("--only", default="")
+    parser.add_argument("--page", default="", help="the browser build to check in Chromium (build/web)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     suite = Suite(args)
@@ -515,6 +551,7 @@ def main():
         suite.a_crashing_replay_is_a_rejection,
         suite.hidden_runs_leave_the_board,
         suite.page_health_and_metrics,
+        suite.the_page_runs_under_the_servers_policy,
         suite.two_servers_share_the_database,
     ]
     try:

@@ -36,8 +36,14 @@ as_postgres() {
     if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# The browser build, when there is one (tests/web/run.sh makes it before this in CI), is checked in
+# Chromium under the server's Content-Security-Policy.
+page=()
+if [ -f build/web/index.html ] && [ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ]; then
+    page=(--page build/web)
+fi
 status=0
-/usr/bin/python3 tests/server/e2e.py --build build/release "$@" | tee -a "$LOG" || status=1
+/usr/bin/python3 tests/server/e2e.py --build build/release "${page[@]}" "$@" | tee -a "$LOG" || status=1
 
 PGROOT=$(mktemp -d /tmp/wadamoku-pg.XXXXXX)
 if [ "$(id -u)" = 0 ]; then chown postgres "$PGROOT"; fi
