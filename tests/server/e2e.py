@@ -237,7 +237,10 @@ class Suite:
             return
         started = time.time()
         try:
-            function()
+            skipped = function()  # a reason when the check does not apply
+            if skipped:
+                print("skip %s: %s" % (name, skipped), flush=True)
+                return
             self.passed += 1
             print("ok   %s (%.1f s)" % (name, time.time() - started), flush=True)
         except Exception as e:  # a check's failure, whatever raised it
@@ -485,8 +488,7 @@ class Suite:
         """The real browser build (--page DIR) in headless Chromium, served by the server: the game
         starts, and the browser reports no Content-Security-Policy violation."""
         if not self.args.page:
-            print("     (no --page: the browser build is not checked)")
-            return
+            return "no --page: the browser build is not checked"
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         server = self.start("--submit-rate", "0", web=self.args.page)
@@ -515,7 +517,7 @@ class Suite:
 
     def two_servers_share_the_database(self):
         if not self.args.database:
-            return
+            return "SQLite has one server per data folder"
         a = self.start("--submit-rate", "0", "--workers", "2", name="a")
         b = self.start("--submit-rate", "0", "--workers", "2", name="b")
         ids = self.burst(a, 20, seed_base=500) + self.burst(b, 20, seed_base=600)
