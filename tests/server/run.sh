@@ -39,7 +39,8 @@ as_postgres() {
 # The browser build, when there is one (tests/web/run.sh makes it before this in CI), is checked in
 # Chromium under the server's Content-Security-Policy.
 page=()
-if [ -f build/web/index.html ] && [ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ]; then
+if [ -f build/web/index.html ] && [ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] &&
+    /usr/bin/python3 -c "import selenium" 2>/dev/null; then
     page=(--page build/web)
 fi
 status=0
