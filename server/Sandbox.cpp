@@ -66,9 +66,14 @@ const Filter& SocketFilter() {
 }
 
 // In the child: everything up to exec, with system calls only. Never returns.
-[[noreturn]] void BecomeChild(char* const* argv, const char* workDir, int outFd, int nullFd,
+[[noreturn]] void BecomeChild(pid_t parent, char* const* argv, const char* workDir, int outFd, int nullFd,
                               const SandboxLimits& limits, const Filter& filter) {
     setpgid(0, 0);
+    // The child goes when the server does, even killed: no orphaned re-play runs on.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(126);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -121,9 +126,10 @@ SandboxResult RunSandboxed(const std::vector<std::string>& args, const std::stri
         return result;
     }
     const auto start = std::chrono::steady_clock::now();
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
-        BecomeChild(argv.data(), workDir.c_str(), outFd, nullFd, limits, filter);
+        BecomeChild(parent, argv.data(), workDir.c_str(), outFd, nullFd, limits, filter);
     }
     close(outFd);
     close(nullFd);

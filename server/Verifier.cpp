@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace Server {
 
@@ -132,6 +134,21 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
     return verdict;
 }
 
+void RemoveStaleJobFolders(const std::string& tempRoot) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(tempRoot, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = "wadamoku-verify-";
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const int pid = std::atoi(name.c_str() + prefix.size());
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+            fs::remove_all(entry.path(), error);
+        }
+    }
+}
+
 Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore, const VerifierConfig& config,
                      const std::function<bool()>& keepGoing) {
     ReplayFacts facts;
@@ -142,7 +159,10 @@ Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore,
     if (auto refusal = RefusalBeforeReplay(facts)) {
         return Rejected(*refusal);
     }
-    std::string pattern = (fs::path(config.tempRoot) / "wadamoku-verify-XXXXXX").string();
+    // The folder is named after this process, so that a later server can tell it from a live
+    // one's and sweep it (RemoveStaleJobFolders).
+    std::string pattern =
+        (fs::path(config.tempRoot) / ("wadamoku-verify-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         return NotSettled("cannot make a folder in " + config.tempRoot);
     }

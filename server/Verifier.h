@@ -26,6 +26,9 @@ struct VerifierConfig {
 Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore, const VerifierConfig& config,
                      const std::function<bool()>& keepGoing = {});
 
+// Removes the job folders in `tempRoot` left by servers that are gone (killed mid-re-play).
+void RemoveStaleJobFolders(const std::string& tempRoot);
+
 // The verdict from the trace of a finished re-play (JSON lines): the run is the one whose third
 // level (level 2) ends in the trace, of the replay's run grade, or the last such run for a whole
 // session; its score is that level event's total, and a claimed score must equal it.

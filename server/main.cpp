@@ -3,6 +3,7 @@
 #include "server/Api.h"
 #include "server/Options.h"
 #include "server/ReplayFacts.h"
+#include "server/Verifier.h"
 #include "server/WorkerPool.h"
 
 #include <httplib.h>
@@ -56,8 +57,9 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     const std::string webDir = options.webDir.empty() ? DefaultWebDir() : options.webDir;
     WebFiles web(webDir);
     const char* tmp = std::getenv("TMPDIR");
-    WorkerPool pool(storage, VerifierConfig{verifier, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", {}}, metrics,
-                    options.workers);
+    const std::string tempRoot = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    RemoveStaleJobFolders(tempRoot);
+    WorkerPool pool(storage, VerifierConfig{verifier, tempRoot, {}}, metrics, options.workers);
     Api api(storage, metrics, limiter, web, ApiConfig{options.trustedProxy, options.queueLimit},
             [&pool] { pool.Notify(); });
     httplib::Server server;

@@ -229,7 +229,7 @@ class Suite:
     def stop_all(self):
         for server in self.servers:
             if server.proc.poll() is None:
-                server.kill()
+                server.kill(signal.SIGTERM)
         self.servers = []
 
     def run(self, name, function):
