@@ -150,6 +150,7 @@ void Api::Submit(const httplib::Request& req, const std::string& body, httplib::
     NewRun run{name,
                body,
                facts.contentHash,
+               facts.playKey,
                facts.playVersion,
                facts.windowSize,
                score >= 0 ? std::optional<int>(static_cast<int>(score)) : facts.claimedTotal,

@@ -197,10 +197,10 @@ Result PostgresStorage::Exec(const std::string& sql, const std::vector<Param>& p
 }
 
 Storage::Added PostgresStorage::AddRun(const NewRun& run) {
-    const Result inserted = Exec(InsertSql, {run.contentHash, run.name, run.replay, run.play, Str(run.windowSize),
-                                             OptionalInt(run.claimedScore), run.client, Str(run.submitted),
-                                             std::string(run.rejection ? "rejected" : "queued"),
-                                             run.rejection.value_or(""), Str(run.rejection ? run.submitted : 0)});
+    const Result inserted = Exec(
+        InsertSql, {run.contentHash, run.name, run.replay, run.play, Str(run.windowSize), OptionalInt(run.claimedScore),
+                    run.client, Str(run.submitted), std::string(run.rejection ? "rejected" : "queued"),
+                    run.rejection.value_or(""), Str(run.rejection ? run.submitted : 0), run.playKey});
     if (inserted.Rows() == 1) {
         return {inserted.Int(0, 0), true};
     }

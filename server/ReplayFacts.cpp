@@ -29,6 +29,14 @@ bool ReadReplayFacts(std::string_view text, ReplayFacts& facts, std::string& err
         facts.lastInputFrame = std::max(facts.lastInputFrame, static_cast<int>(entry.first));
     }
     facts.contentHash = ContentHash(text);
+    std::string play =
+        "seed " + std::to_string(header.seed) + "\nWindowSize " + std::to_string(header.settings.windowSize) + "\n";
+    for (const auto& [frame, bits] : replay.Script().Entries()) {
+        play += std::to_string(frame) + " " + std::to_string(bits) + "\n";
+    }
+    play += "end " + std::to_string(facts.endFrame);
+    const auto digest = Sha256(play);
+    facts.playKey = Hex(digest.data(), digest.size());
     return true;
 }
 

@@ -25,7 +25,10 @@ struct ReplayFacts {
     int endFrame = -1;  // -1: the record has no end line
     int lastInputFrame = -1;
     std::optional<int> claimedTotal; // the total the recording game settled for the run
-    std::string contentHash;         // ContentHash() of the text: equal for the same run
+    std::string contentHash;         // ContentHash() of the text: equal for the same replay
+    // A hash of what the play is made of (the seed, the window, the buttons and the end): equal
+    // for copies of one play whatever their other header lines say.
+    std::string playKey;
 };
 
 // Reads `text` with the game's reader. False with the reader's one-line message (naming the

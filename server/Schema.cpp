@@ -15,7 +15,8 @@ std::string SchemaSql(const std::string& idType) {
            "id " +
            idType +
            ", "
-           "content_hash TEXT NOT NULL UNIQUE, " // ContentHash(): one row per run however often posted
+           "content_hash TEXT NOT NULL UNIQUE, "
+           "play_key TEXT NOT NULL, " // ContentHash(): one row per run however often posted
            "name TEXT NOT NULL, "
            "replay TEXT NOT NULL, " // as submitted
            "play TEXT NOT NULL, "   // the play version that recorded it
@@ -33,6 +34,7 @@ std::string SchemaSql(const std::string& idType) {
            "verify_seconds DOUBLE PRECISION, "
            "hidden INTEGER NOT NULL DEFAULT 0);"
            "CREATE INDEX IF NOT EXISTS runs_queue ON runs (status, id);"
+           "CREATE INDEX IF NOT EXISTS runs_play_key ON runs (play_key, id);"
            "CREATE INDEX IF NOT EXISTS runs_board ON runs (status, play, grade, window_size, score DESC, id)";
 }
 

@@ -33,15 +33,21 @@ constexpr const char* SettleSql = // $1 status .. $8 verify_seconds, $9 id, $10 
 constexpr const char* ReleaseSql = // $1 owner prefix
     "UPDATE runs SET lease_owner = NULL, lease_until = NULL, attempts = attempts - 1 "
     "WHERE status = 'queued' AND substr(lease_owner, 1, length($1)) = $1";
+// A board's runs: verified, shown, of its play version, grade and window size, and each play once
+// (a copy of a run with another header value, HighScore say, is a replay of its own but not a
+// second place on the board: the first one verified stands for it, and hiding it hides them all).
+#define WADAMOKU_BOARD_RUNS                                                                                            \
+    "status = 'verified' AND hidden = 0 AND play = $1 AND grade = $2 AND window_size = $3 AND NOT EXISTS (SELECT 1 "   \
+    "FROM runs AS earlier WHERE earlier.play_key = runs.play_key AND earlier.status = 'verified' AND earlier.id < "    \
+    "runs.id)"
 constexpr const char* TopSql = // $1 play, $2 grade, $3 window size, $4 limit
-    "SELECT {columns} FROM runs WHERE status = 'verified' AND hidden = 0 AND play = $1 AND grade = $2 AND "
-    "window_size = $3 ORDER BY score DESC, id ASC LIMIT $4";
+    "SELECT {columns} FROM runs WHERE " WADAMOKU_BOARD_RUNS " ORDER BY score DESC, id ASC LIMIT $4";
 constexpr const char* RankSql = // $1 play, $2 grade, $3 window size, $4 score, $5 id
-    "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND hidden = 0 AND play = $1 AND grade = $2 AND "
-    "window_size = $3 AND (score > $4 OR (score = $4 AND id < $5))";
-constexpr const char* InsertSql = // $1 .. $11
+    "SELECT COUNT(*) FROM runs WHERE " WADAMOKU_BOARD_RUNS " AND (score > $4 OR (score = $4 AND id < $5))";
+#undef WADAMOKU_BOARD_RUNS
+constexpr const char* InsertSql = // $1 .. $12
     "INSERT INTO runs (content_hash, name, replay, play, window_size, claimed, client, submitted, status, reason, "
-    "settled) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (content_hash) DO NOTHING "
-    "RETURNING id";
+    "settled, play_key) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT (content_hash) DO "
+    "NOTHING RETURNING id";
 
 } // namespace Server

@@ -171,6 +171,7 @@ Storage::Added SqliteStorage::AddRun(const NewRun& run) {
     insert.Bind(5, std::int64_t{run.windowSize}).Bind(6, run.claimedScore).Bind(7, run.client);
     insert.Bind(8, run.submitted).Bind(9, std::string(run.rejection ? "rejected" : "queued"));
     insert.Bind(10, run.rejection.value_or("")).Bind(11, run.rejection ? run.submitted : std::int64_t{0});
+    insert.Bind(12, run.playKey);
     if (insert.Step()) {
         return {insert.Int(0), true};
     }

@@ -24,7 +24,8 @@ struct NewRun {
     std::string name;
     std::string replay; // as submitted
     std::string contentHash;
-    std::string play; // the play version that recorded it
+    std::string playKey; // ReplayFacts::playKey: equal for copies of one play
+    std::string play;    // the play version that recorded it
     int windowSize = 2;
     std::optional<int> claimedScore;
     std::string client; // the submitting address
@@ -103,7 +104,8 @@ public:
     // Hands the runs leased to owners starting with `ownerPrefix` back to the queue at once.
     virtual void ReleaseLeases(const std::string& ownerPrefix) = 0;
 
-    // The best verified, unhidden runs of a board, best first (ties: the earlier first).
+    // The best verified, unhidden runs of a board, best first (ties: the earlier first), each
+    // play once (its first verified post).
     virtual std::vector<RunRecord> TopRuns(const ScoreQuery& query) = 0;
     // 1 + the verified, unhidden runs of the same board that rank above run `id`.
     virtual int RankOf(const RunRecord& run) = 0;

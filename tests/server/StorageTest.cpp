@@ -50,6 +50,7 @@ protected:
         run.name = name;
         run.replay = "replay " + hash;
         run.contentHash = hash;
+        run.playKey = "play of " + hash;
         run.play = "1.0.0";
         run.client = "127.0.0.1";
         run.submitted = UnixNow();
@@ -57,8 +58,9 @@ protected:
     }
     // Adds a run and settles it verified at `score`.
     std::int64_t Verified(const std::string& hash, int score, int grade = 0, int windowSize = 2,
-                          const std::string& play = "1.0.0") {
+                          const std::string& play = "1.0.0", const std::string& playKey = "") {
         NewRun run = Run(hash);
+        run.playKey = playKey.empty() ? run.playKey : playKey;
         run.windowSize = windowSize;
         run.play = play;
         const auto id = store_->AddRun(run).id;
@@ -132,6 +134,7 @@ TEST_P(StorageTest, BoardsRankVerifiedUnhiddenRunsOfOneGradeSizeAndPlayVersion) 
     const auto high = Verified("high", 300);
     const auto tieLater = Verified("tie", 300);
     const auto hidden = Verified("hidden", 900);
+    Verified("copy of high", 300, 0, 2, "1.0.0", "play of high"); // another header, the same play
     Verified("grade1", 500, 1);
     Verified("small", 500, 0, 0);
     Verified("oldplay", 500, 0, 2, "0.9.0");
@@ -144,7 +147,7 @@ TEST_P(StorageTest, BoardsRankVerifiedUnhiddenRunsOfOneGradeSizeAndPlayVersion) 
     for (const auto& run : board) {
         ids.push_back(run.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{high, tieLater, low}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{high, tieLater, low})) << "the copy of high is no second place";
     EXPECT_EQ(store_->TopRuns({0, 2, "1.0.0", 2}).size(), 2u);
     EXPECT_EQ(store_->TopRuns({0, 0, "1.0.0", 10}).size(), 1u);
     EXPECT_EQ(store_->TopRuns({0, 2, "0.9.0", 10}).size(), 1u) << "an old play version's board stays readable";

@@ -378,7 +378,8 @@ class Suite:
                    "run %d: %s" % (n, run))
 
     def burst(self, server, count, seed_base=100):
-        """Posts `count` distinct whole runs from as many addresses at once; their ids."""
+        """Posts `count` distinct replays (copies of the four whole runs under other HighScore
+        values) from as many addresses at once; their ids."""
         def post(n):
             replay, _ = self.bests[n % len(self.bests)]
             replay = with_line(replay, "HighScore", str(seed_base + n))
@@ -389,14 +390,20 @@ class Suite:
         return [answer["id"] for _, answer in answers]
 
     def check_board(self, server, runs):
+        """All settled, and the board holds each play of the bursts once (the bests under other
+        HighScore values are copies of four plays), at its first verified post, best first."""
         expect(all(r["status"] in ("verified", "rejected") for r in runs), "all settled")
-        verified = [r for r in runs if r["status"] == "verified"]
-        expect(verified, "some of the burst are whole runs")
+        first = {}
+        for n, run in enumerate(runs):
+            if run["status"] == "verified":
+                group = n % len(self.bests)
+                first[group] = min(first.get(group, run["id"]), run["id"])
+        expect(first, "some of the burst are whole runs")
         status, board = get_json(server, "/api/scores?grade=0&limit=100")
         scores = [r["score"] for r in board["runs"]]
         expect(scores == sorted(scores, reverse=True), "best first: %s" % scores)
-        board_ids = {r["id"] for r in board["runs"]}
-        expect({r["id"] for r in verified} <= board_ids, "every verified run of the burst is on the board")
+        expect(sorted(r["id"] for r in board["runs"]) == sorted(first.values()),
+               "each play once: %s, expected ids %s" % ([(r["id"], r["score"]) for r in board["runs"]], first))
 
     def a_killed_server_finishes_every_accepted_run_after_restart(self):
         server = self.start("--submit-rate", "0")
@@ -520,7 +527,7 @@ class Suite:
             return "SQLite has one server per data folder"
         a = self.start("--submit-rate", "0", "--workers", "2", name="a")
         b = self.start("--submit-rate", "0", "--workers", "2", name="b")
-        ids = self.burst(a, 20, seed_base=500) + self.burst(b, 20, seed_base=600)
+        ids = self.burst(a, 20, seed_base=500) + self.burst(b, 20, seed_base=600)  # 20: a multiple of 4 plays
         deadline = time.time() + 30
         while time.time() < deadline and a.text().count(" in 0.") + a.text().count(" in 1.") < 3:
             time.sleep(0.02)
