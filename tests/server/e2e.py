@@ -48,8 +48,11 @@ class ServerProcess:
         ServerProcess.count += 1
         self.log_path = os.path.join(workdir, "%s-%d.log" % (name, ServerProcess.count))
         self.log = open(self.log_path, "wb")
+        # The re-plays' folders in the check's own folder: a killed server's are removed with it.
+        tmp = os.path.join(workdir, "tmp")
+        os.makedirs(tmp, exist_ok=True)
         self.proc = subprocess.Popen([exe, "--listen", "127.0.0.1:0"] + args, stdout=subprocess.DEVNULL,
-                                     stderr=self.log, stdin=subprocess.DEVNULL)
+                                     stderr=self.log, stdin=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=tmp))
         self.port = None
         deadline = time.time() + 20
         while time.time() < deadline:
