@@ -63,30 +63,68 @@ Application::~Application() {
     input.reset();
 }
 
+std::span<const SettingField, SettingCount> Application::SettingFields() {
+    static constexpr SettingField fields[] = {
+        {Setting::FullScreen, "fullScreen", &Application::fullScreen},
+        {Setting::WindowSize, "windowSize", nullptr, &Application::windowSize},
+        {Setting::GraphicDevice, "graphicDevice", nullptr, &Application::graphicDevice},
+        {Setting::DefaultPosition, "defaultPosition", &Application::defaultPosition},
+        {Setting::PositionX, "positionX", nullptr, &Application::positionX},
+        {Setting::PositionY, "positionY", nullptr, &Application::positionY},
+        {Setting::Hardware, "hardware", &Application::hardware},
+        {Setting::FpsControl, "fpsControl", nullptr, &Application::fpsControl},
+        {Setting::HalfDraw, "halfDraw", &Application::halfDraw},
+        {Setting::Bgm, "bgmOn", &Application::bgmOn},
+        {Setting::Se, "seOn", &Application::seOn},
+        {Setting::SeVolume, "seVolume", nullptr, &Application::seVolume},
+        {Setting::BgmVolume, "bgmVolume", nullptr, &Application::bgmVolume},
+        {Setting::Log, "debugLog", &Application::debugLog},
+        {Setting::Info, "debugInfo", &Application::debugInfo},
+        {Setting::Cheat, "debugCheat", &Application::debugCheat},
+        {Setting::Maniac, "maniacUnlocked", &Application::maniacUnlocked},
+        {Setting::Saint, "saintUnlocked", &Application::saintUnlocked},
+        {Setting::HighScore, "highScore", nullptr, &Application::highScore},
+    };
+    static_assert(std::size(fields) == SettingCount);
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < SettingCount; ++i) {
+                if (static_cast<std::size_t>(fields[i].id) != i || (fields[i].flag != nullptr) != SettingRows[i].flag) {
+                    return false;
+                }
+            }
+            return true;
+        }(),
+        "one binding per row of SettingRows, in its order, flags to flags");
+    return std::span<const SettingField, SettingCount>(fields);
+}
+
+std::int32_t SettingField::Get(const Application& app) const {
+    return flag != nullptr ? (app.*flag ? 1 : 0) : app.*number;
+}
+
+void SettingField::Set(Application& app, std::int32_t value) const {
+    if (flag != nullptr) {
+        app.*flag = value != 0;
+    } else {
+        app.*number = value;
+    }
+}
+
 std::int32_t Application::LoadSettings() {
     ReadSettings(*this);
-    TraceEvent("settings")
-        .Bool("fullScreen", fullScreen)
-        .Int("windowSize", windowSize)
-        .Int("graphicDevice", graphicDevice)
-        .Bool("defaultPosition", defaultPosition)
-        .Int("positionX", positionX)
-        .Int("positionY", positionY)
-        .Bool("hardware", hardware)
-        .Bool("unlimitedFrameRate", unlimitedFrameRate)
-        .Bool("waitVSync", waitVSync)
-        .Bool("halfDraw", halfDraw)
-        .Bool("bgmOn", bgmOn)
-        .Bool("seOn", seOn)
-        .Int("seVolume", seVolume)
-        .Int("bgmVolume", bgmVolume)
-        .Bool("debugLog", debugLog)
-        .Bool("debugInfo", debugInfo)
-        .Bool("debugCheat", debugCheat)
-        .Bool("maniacUnlocked", maniacUnlocked)
-        .Bool("saintUnlocked", saintUnlocked)
-        .Int("highScore", highScore)
-        .Str("path", SettingsPath(*this));
+    TraceEvent event("settings");
+    for (const SettingField& field : SettingFields()) {
+        if (field.id == Setting::FpsControl) {
+            // The trace gives what the game does with it: the two pacing flags.
+            event.Bool("unlimitedFrameRate", unlimitedFrameRate).Bool("waitVSync", waitVSync);
+        } else if (field.flag != nullptr) {
+            event.Bool(field.name, this->*field.flag);
+        } else {
+            event.Int(field.name, this->*field.number);
+        }
+    }
+    event.Str("path", SettingsPath(*this));
     return 0;
 }
 
@@ -155,11 +193,10 @@ bool Application::IsFrameDue() {
     const std::int64_t now = Now();
     if (firstReading) {
         // The timer's start values (0) stand for a moment long before the first reading, as
-        // they do for a clock that counts from system start: the first frame is due at once and
-        // closes the first one-second window (fps reads 1), whatever the clock starts at. SDL's
-        // counter starts near 0, which would otherwise leave fps at 0 for the first second.
+        // they do for a clock that counts from system start: the first frame is due at once
+        // (and closes the first one-second window, CountFrame), whatever the clock starts at.
+        // SDL's counter starts near 0, which would otherwise leave fps at 0 for the first second.
         timer.lastFrame = std::min(timer.lastFrame, now - timer.intervalMs);
-        timer.windowStart = std::min(timer.windowStart, now - 1000);
     }
     if (!unlimitedFrameRate) {
         if (now < timer.lastFrame + timer.intervalMs) {
@@ -168,15 +205,28 @@ bool Application::IsFrameDue() {
         // The next frame is due an interval after this moment, not after the previous due time.
         timer.lastFrame = now;
     }
+    CountFrame(now);
+    return true;
+}
+
+void Application::CountFrame(std::int64_t nowMs) {
+    if (!frameTimer) {
+        return;
+    }
+    FrameTimer& timer = *frameTimer;
+    if (!frameCounted_) {
+        // The first frame closes the first window (fps reads 1), whatever the clock starts at.
+        frameCounted_ = true;
+        timer.windowStart = std::min(timer.windowStart, nowMs - 1000);
+    }
     timer.frames += 1;
-    if (now >= timer.windowStart + 1000) {
+    if (nowMs >= timer.windowStart + 1000) {
         // The frame that closes a window is counted in the window it closes.
         timer.fps = timer.frames;
         timer.frames = 0;
-        timer.windowStart = now;
+        timer.windowStart = nowMs;
     }
     fps = timer.fps;
-    return true;
 }
 
 void Application::DrawDebugOverlay() {
@@ -202,11 +252,15 @@ void Application::TakeScreenshots() {
 }
 
 void Application::ReportWriteFailure(const std::string& path, const char* what, int error) {
+    ReportWriteFailure(path, what, std::string(std::strerror(error)));
+}
+
+void Application::ReportWriteFailure(const std::string& path, const char* what, const std::string& reason) {
     if (std::find(failedWrites_.begin(), failedWrites_.end(), path) != failedWrites_.end()) {
         return;
     }
     failedWrites_.push_back(path);
-    Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, std::strerror(error));
+    Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, reason.c_str());
     if (exitCode == 0) {
         exitCode = WriteFailedExitCode;
     }
@@ -310,6 +364,15 @@ int Application::Start() {
 }
 
 int Application::Finish() {
+    // A screenshot is taken in the pass whose frameCount is its frame: those of the frames the
+    // run never reached were not written, which a script must hear of like any failed write.
+    for (const auto& [frameNumber, path] : options.screenshots) {
+        if (frameNumber >= frameCount) {
+            ReportWriteFailure(path, "the screenshot",
+                               "the run ended after " + std::to_string(frameCount) + " frames, before frame " +
+                                   std::to_string(frameNumber));
+        }
+    }
     Platform::GetKit().Shutdown();
     return exitCode;
 }

@@ -4,12 +4,13 @@
 
 #include "framework/InputControl.h"
 #include "framework/SceneBase.h"
-#include "framework/automation/Replay.h"
+#include "framework/settings/SettingsTable.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ class Kit;
 }
 
 namespace Framework {
+
+class SessionRecord;
 
 // Frame pacing record; times in milliseconds of the kit's counter (widened to 64 bits).
 struct FrameTimer {
@@ -58,7 +61,17 @@ struct LaunchOptions {
     // the fields above and its settings here: they replace the settings file's, and nothing is
     // saved while they are set.
     std::string replayFile;
-    std::optional<ReplaySettings> replaySettings;
+    // A replay of one run: after loading, the run's first level starts in the pass `clock` with
+    // the generator's state and the buttons it began with (StartReplayedRun).
+    struct RunStart {
+        std::int32_t grade = 0;
+        std::int32_t level = 0;
+        std::int32_t clock = 0;
+        std::uint64_t randomState = 0;
+        std::int32_t bits = 0; // in force in the pass `clock`
+    };
+    std::optional<RunStart> runStart;
+    std::optional<SettingValues> replaySettings; // the rows that change play (ReplaySettings)
 };
 
 // This frame's record `record` (ButtonIndex) of the application's input state; all up (ButtonOff)
@@ -67,8 +80,26 @@ const ButtonState& Button(int record);
 // Record `record` went down in this frame.
 bool Pressed(int record);
 
+class Application;
+
+// The field of Application that a row of the settings table sets: an on/off field or a number.
+struct SettingField {
+    Setting id;
+    const char* name; // the field's name, as the trace's "settings" event gives it
+    bool Application::*flag = nullptr;
+    std::int32_t Application::*number = nullptr;
+
+    // The field's value (a flag as 0 or 1).
+    std::int32_t Get(const Application& app) const;
+    // Sets the field (a flag is on for any non-zero value).
+    void Set(Application& app, std::int32_t value) const;
+};
+
 class Application {
 public:
+    // One binding per row of SettingRows, in its order.
+    static std::span<const SettingField, SettingCount> SettingFields();
+
     // The installed application if there is one (see Install), otherwise the program's own
     // object, created on first use and destroyed at program exit.
     static Application& Instance();
@@ -88,8 +119,12 @@ public:
     // Starts the kit, creates the frame timer, input state and first scene. 0 or -1.
     virtual std::int32_t InitLibrary();
 
-    // Frame pacing: true when a frame is due now.
+    // Frame pacing: true when a frame is due now (and then counted, CountFrame).
     bool IsFrameDue();
+    // Counts one frame at `nowMs` (milliseconds of any origin, never going backwards) in the
+    // one-second window whose count `fps` shows. Loops driven from outside (the web page's) count
+    // their updates with it.
+    void CountFrame(std::int64_t nowMs);
     // One pass of the main loop. False when the loop has to end.
     bool MainLoopPass();
     // One frame once it is due, the step every main loop shares (the desktop's passes and the
@@ -128,6 +163,7 @@ public:
     bool defaultPosition = true;
     std::int32_t positionX = 0;
     std::int32_t positionY = 0;
+    std::int32_t fpsControl = 1; // as read; unlimitedFrameRate and waitVSync are derived from it
     bool unlimitedFrameRate = false;
     bool waitVSync = true;
     bool bgmOn = true;
@@ -161,6 +197,8 @@ public:
     // with WriteFailedExitCode unless exitCode already holds a failure. The game goes on.
     // `error` is an errno value.
     void ReportWriteFailure(const std::string& path, const char* what, int error);
+    // The same with the reason in words.
+    void ReportWriteFailure(const std::string& path, const char* what, const std::string& reason);
 
     // Automation state; set by the entry point from the command line.
     LaunchOptions options;
@@ -187,6 +225,7 @@ private:
     std::int32_t lastClockRaw_ = 0;
     bool clockStarted_ = false;
     bool halted_ = false;
+    bool frameCounted_ = false;
 };
 
 } // namespace Framework

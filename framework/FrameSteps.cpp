@@ -1,5 +1,10 @@
 #include "framework/FrameSteps.h"
 
+#include "framework/Application.h"
+#include "platform/Kit.h"
+
+#include <cmath>
+
 namespace Framework {
 
 namespace {
@@ -30,6 +35,31 @@ int FrameSteps::Due(double nowMs) {
 void FrameSteps::Restart(double nowMs) {
     started_ = true;
     nextDue_ = nowMs + periodMs_;
+}
+
+bool RunDueSteps(Application& app, FrameSteps& steps, int speedUp, const std::function<double()>& now,
+                 const StepTimer& stepTimer) {
+    Platform::Kit& kit = Platform::GetKit();
+    const double callbackMs = now();
+    if (app.HaltWhileInactive(kit)) {
+        steps.Restart(callbackMs);
+        return kit.ProcessMessages() == 0;
+    }
+    for (int due = steps.Due(callbackMs) * speedUp; due > 0; --due) {
+        if (!app.running || app.FrameLimitReached()) {
+            return false;
+        }
+        const double start = now();
+        app.CountFrame(static_cast<std::int64_t>(std::floor(start)));
+        const bool goOn = app.Step();
+        if (stepTimer) {
+            stepTimer(now() - start);
+        }
+        if (!goOn) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Framework

@@ -31,4 +31,14 @@ private:
 // Per-step cost of the updates and drawing, for the page's benchmark.
 using StepTimer = std::function<void(double stepMs)>;
 
+class Application;
+
+// One display callback of a loop driven from outside, at `nowMs` on the clock `now` (the page's
+// performance clock; the same clock's reading): runs the updates due (times `speedUp`), each
+// counted in the one-second frame count and timed for `stepTimer` when set, or only pumps the
+// messages while the game is halted. False once the loop has ended (the caller then finishes the
+// application).
+bool RunDueSteps(Application& app, FrameSteps& steps, int speedUp, const std::function<double()>& now,
+                 const StepTimer& stepTimer);
+
 } // namespace Framework

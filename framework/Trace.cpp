@@ -1,7 +1,7 @@
 #include "framework/Trace.h"
 
 #include "framework/Application.h"
-#include "platform/System.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -20,12 +20,12 @@ std::int32_t ReadS16(const unsigned char* p) {
     return static_cast<std::int16_t>(ReadU16(p));
 }
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCompressionNone = 0;
-constexpr std::uint32_t kCompressionRle8 = 1;
-constexpr std::uint32_t kCompressionRle4 = 2;
-constexpr std::uint32_t kCompressionBitFields = 3;
-constexpr std::uint32_t kCompressionAlphaBitFields = 6;
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::uint32_t CompressionNone = 0;
+constexpr std::uint32_t CompressionRle8 = 1;
+constexpr std::uint32_t CompressionRle4 = 2;
+constexpr std::uint32_t CompressionBitFields = 3;
+constexpr std::uint32_t CompressionAlphaBitFields = 6;
 
 // What the info header says, as far as the check needs it.
 struct BmpInfo {
@@ -33,7 +33,7 @@ struct BmpInfo {
     std::int64_t width = 0;
     std::int64_t height = 0; // negative for top-down files
     std::uint32_t bitCount = 0;
-    std::uint32_t compression = kCompressionNone;
+    std::uint32_t compression = CompressionNone;
     std::uint32_t colorsUsed = 0;
 };
 
@@ -41,14 +41,14 @@ struct BmpInfo {
 // short to hold it.
 bool ReadInfoHeader(const unsigned char* bytes, std::size_t size, BmpInfo& info) {
     info.size = ReadU32(bytes + 14);
-    const unsigned char* header = bytes + kFileHeaderSize;
+    const unsigned char* header = bytes + FileHeaderSize;
     if (info.size == 12) { // OS/2 core header: 16-bit sizes
         info.width = ReadS16(header + 4);
         info.height = ReadS16(header + 6);
         info.bitCount = ReadU16(header + 10);
     } else if (info.size == 40 || info.size == 52 || info.size == 56 || info.size == 64 || info.size == 108 ||
                info.size == 124) {
-        if (size < kFileHeaderSize + info.size) {
+        if (size < FileHeaderSize + info.size) {
             return false;
         }
         info.width = ReadS32(header + 4);
@@ -59,7 +59,7 @@ bool ReadInfoHeader(const unsigned char* bytes, std::size_t size, BmpInfo& info)
     } else {
         return false;
     }
-    return size >= kFileHeaderSize + info.size;
+    return size >= FileHeaderSize + info.size;
 }
 
 // A depth SDL reads, with a compression it supports for that depth.
@@ -67,15 +67,15 @@ bool IsReadableDepth(std::uint32_t bitCount, std::uint32_t compression) {
     switch (bitCount) {
     case 1:
     case 24:
-        return compression == kCompressionNone;
+        return compression == CompressionNone;
     case 4:
-        return compression == kCompressionNone || compression == kCompressionRle4;
+        return compression == CompressionNone || compression == CompressionRle4;
     case 8:
-        return compression == kCompressionNone || compression == kCompressionRle8;
+        return compression == CompressionNone || compression == CompressionRle8;
     case 16:
     case 32:
-        return compression == kCompressionNone || compression == kCompressionBitFields ||
-               compression == kCompressionAlphaBitFields;
+        return compression == CompressionNone || compression == CompressionBitFields ||
+               compression == CompressionAlphaBitFields;
     default:
         return false;
     }
@@ -84,7 +84,7 @@ bool IsReadableDepth(std::uint32_t bitCount, std::uint32_t compression) {
 } // namespace
 
 bool IsWellFormedBmp(const void* data, std::size_t size) {
-    if (data == nullptr || size < kFileHeaderSize + 12) {
+    if (data == nullptr || size < FileHeaderSize + 12) {
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -96,13 +96,13 @@ bool IsWellFormedBmp(const void* data, std::size_t size) {
         return false;
     }
     const std::int64_t rows = info.height < 0 ? -info.height : info.height;
-    if (info.width < 1 || info.width > kBmpMaxSide || rows < 1 || rows > kBmpMaxSide) {
+    if (info.width < 1 || info.width > BmpMaxSide || rows < 1 || rows > BmpMaxSide) {
         return false;
     }
     if (!IsReadableDepth(info.bitCount, info.compression)) {
         return false;
     }
-    const bool runLength = info.compression == kCompressionRle4 || info.compression == kCompressionRle8;
+    const bool runLength = info.compression == CompressionRle4 || info.compression == CompressionRle8;
     // Compressed files are stored bottom-up only.
     if (runLength && info.height < 0) {
         return false;
@@ -111,7 +111,7 @@ bool IsWellFormedBmp(const void* data, std::size_t size) {
         return false;
     }
     const std::uint64_t pixelOffset = ReadU32(bytes + 10);
-    if (pixelOffset < kFileHeaderSize + info.size || pixelOffset >= size) {
+    if (pixelOffset < FileHeaderSize + info.size || pixelOffset >= size) {
         return false;
     }
     if (!runLength) {

@@ -10,10 +10,10 @@
 namespace Platform {
 
 // Largest width or height accepted, in pixels.
-constexpr int kBmpMaxSide = 16384;
+constexpr int BmpMaxSide = 16384;
 
 // True when `data` starts with a bitmap file header ("BM") and an info header SDL can read
-// (core, v3, v4, v5 or OS/2 v2 size), with a width and height in 1..kBmpMaxSide (height may be
+// (core, v3, v4, v5 or OS/2 v2 size), with a width and height in 1..BmpMaxSide (height may be
 // negative for top-down files), 1, 4, 8, 16, 24 or 32 bits per pixel, a compression SDL
 // supports for that depth (none, RLE8 with 8 bits, RLE4 with 4 bits, bit fields with 16 or 32),
 // a palette that fits the depth, and a pixel-data offset inside the file. Uncompressed files

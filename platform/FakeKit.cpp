@@ -309,6 +309,12 @@ int FakeKit::GetRandom(int max) {
 void FakeKit::SeedRandom(std::uint64_t seed) {
     random_.Seed(seed);
 }
+std::uint64_t FakeKit::RandomState() const {
+    return random_.State();
+}
+void FakeKit::SetRandomState(std::uint64_t state) {
+    random_.SetState(state);
+}
 void FakeKit::ShowMessageBox(const std::string& text, const std::string& caption) {
     Record("ShowMessageBox", {}, {}, caption + "|" + text);
 }

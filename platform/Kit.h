@@ -169,6 +169,10 @@ public:
     // Uniform integer 0..max inclusive from the kit's seeded generator.
     virtual int GetRandom(int max) = 0;
     virtual void SeedRandom(std::uint64_t seed) = 0;
+    // The generator's whole state, and putting one back: the draws after SetRandomState(s) are
+    // those that followed the moment RandomState() gave s.
+    virtual std::uint64_t RandomState() const = 0;
+    virtual void SetRandomState(std::uint64_t state) = 0;
     // An error message box (headless: the text goes to stderr).
     virtual void ShowMessageBox(const std::string& text, const std::string& caption) = 0;
     // Saves the back buffer as it stands now as a PNG. 0 on success; -1 on failure, with errno

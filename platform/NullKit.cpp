@@ -15,7 +15,7 @@ namespace Platform {
 
 namespace {
 
-constexpr std::uint32_t kMillisecondMask = 0x7FFFFFFFu; // the counter is 31 bits wide
+constexpr std::uint32_t MillisecondMask = 0x7FFFFFFFu; // the counter is 31 bits wide
 
 std::uint8_t Clamp255(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
@@ -27,7 +27,7 @@ struct SurfaceFree {
 
 } // namespace
 
-NullKit::NullKit(NullKitOptions options) : simulatedMs_(options.clockStart & kMillisecondMask) {}
+NullKit::NullKit(NullKitOptions options) : simulatedMs_(options.clockStart & MillisecondMask) {}
 
 NullKit::~NullKit() {
     Shutdown();
@@ -109,12 +109,12 @@ int NullKit::ProcessMessages() {
 }
 
 std::int32_t NullKit::GetMilliseconds() {
-    return static_cast<std::int32_t>(simulatedMs_ & kMillisecondMask);
+    return static_cast<std::int32_t>(simulatedMs_ & MillisecondMask);
 }
 
 void NullKit::Sleep(int milliseconds) {
     if (milliseconds > 0) {
-        simulatedMs_ = (simulatedMs_ + static_cast<std::uint32_t>(milliseconds)) & kMillisecondMask;
+        simulatedMs_ = (simulatedMs_ + static_cast<std::uint32_t>(milliseconds)) & MillisecondMask;
     }
 }
 
@@ -217,6 +217,14 @@ int NullKit::GetRandom(int max) {
 
 void NullKit::SeedRandom(std::uint64_t seed) {
     random_.Seed(seed);
+}
+
+std::uint64_t NullKit::RandomState() const {
+    return random_.State();
+}
+
+void NullKit::SetRandomState(std::uint64_t state) {
+    random_.SetState(state);
 }
 
 void NullKit::ShowMessageBox(const std::string& text, const std::string& caption) {

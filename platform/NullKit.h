@@ -83,6 +83,8 @@ public:
     void SetMidiMode(int) override {}
     int GetRandom(int max) override;
     void SeedRandom(std::uint64_t seed) override;
+    std::uint64_t RandomState() const override;
+    void SetRandomState(std::uint64_t state) override;
     void ShowMessageBox(const std::string& text, const std::string& caption) override;
     int SaveScreenshot(const std::string&) override { return -1; }
 

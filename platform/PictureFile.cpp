@@ -1,7 +1,7 @@
 #include "platform/PictureFile.h"
 
 #include "platform/BmpCheck.h"
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 
 #include <SDL_image.h>
 
@@ -29,12 +29,12 @@ bool ValidGrid(int total, int columns, int rows, int width, int height, const in
     }
     const std::int64_t across = static_cast<std::int64_t>(columns) * width;
     const std::int64_t down = static_cast<std::int64_t>(rows) * height;
-    return across <= kBmpMaxSide && down <= kBmpMaxSide && total >= 1 &&
+    return across <= BmpMaxSide && down <= BmpMaxSide && total >= 1 &&
            total <= static_cast<std::int64_t>(columns) * rows;
 }
 
 bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    return ReadRegularFile(path, kMaxImageFileBytes, bytes);
+    return ReadWholeFile(path, MaxImageFileBytes, ReadKind::RegularFile, bytes) == 0;
 }
 
 SDL_Surface* DecodePicture(const unsigned char* data, std::size_t size, bool anyFormat) {

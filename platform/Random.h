@@ -19,7 +19,7 @@ public:
 
     std::uint32_t Next() {
         std::uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + kIncrement;
+        state_ = old * 6364136223846793005ULL + Increment;
         auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
         auto rot = static_cast<std::uint32_t>(old >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
@@ -40,8 +40,13 @@ public:
         }
     }
 
+    // The generator's whole state: SetState(State()) later goes on with the same sequence (a
+    // replay of one run starts from the state its run began with).
+    std::uint64_t State() const { return state_; }
+    void SetState(std::uint64_t state) { state_ = state; }
+
 private:
-    static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
+    static constexpr std::uint64_t Increment = 1442695040888963407ULL;
     std::uint64_t state_ = 0;
 };
 

@@ -2,8 +2,8 @@
 // Drawing is in SdlKitDraw.cpp, image loading in SdlKitImages.cpp, sound in SdlKitSound.cpp.
 #include "platform/SdlKit.h"
 
+#include "platform/Files.h"
 #include "platform/SdlKitState.h"
-#include "platform/System.h"
 
 #include <SDL_image.h>
 #ifdef __EMSCRIPTEN__
@@ -20,14 +20,14 @@ namespace Platform {
 
 namespace {
 
-constexpr std::uint32_t kMillisecondMask = 0x7FFFFFFFu; // the counter is 31 bits wide
+constexpr std::uint32_t MillisecondMask = 0x7FFFFFFFu; // the counter is 31 bits wide
 
 // Keyboard keys by scancode (the key's place, whatever the layout prints on it).
 struct KeyBit {
     SDL_Scancode scancode;
     std::int32_t bit;
 };
-constexpr KeyBit kKeyBits[] = {
+constexpr KeyBit KeyBits[] = {
     {SDL_SCANCODE_DOWN, BitDown},      {SDL_SCANCODE_KP_2, BitDown},      {SDL_SCANCODE_LEFT, BitLeft},
     {SDL_SCANCODE_KP_4, BitLeft},      {SDL_SCANCODE_RIGHT, BitRight},    {SDL_SCANCODE_KP_6, BitRight},
     {SDL_SCANCODE_UP, BitUp},          {SDL_SCANCODE_KP_8, BitUp},        {SDL_SCANCODE_Z, ButtonBitFor(1)},
@@ -44,7 +44,7 @@ struct PadBit {
     SDL_GameControllerButton button;
     std::int32_t bit;
 };
-constexpr PadBit kPadBits[] = {
+constexpr PadBit PadBits[] = {
     {SDL_CONTROLLER_BUTTON_A, ButtonBitFor(1)},
     {SDL_CONTROLLER_BUTTON_B, ButtonBitFor(2)},
     {SDL_CONTROLLER_BUTTON_X, ButtonBitFor(3)},
@@ -61,28 +61,28 @@ constexpr PadBit kPadBits[] = {
 };
 
 // A stick counts as pushed to a side beyond this much of its travel (of 32767).
-constexpr int kStickDeadZone = 16000;
+constexpr int StickDeadZone = 16000;
 
-constexpr const char* kDefaultFonts[] = {
+constexpr const char* DefaultFonts[] = {
     "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
     "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
 };
 // Beside the program, when none of the system's is there.
-constexpr const char* kBundledFont = "fonts/VL-Gothic-Regular.ttf";
-constexpr int kFontPixels = 16;
+constexpr const char* BundledFont = "fonts/VL-Gothic-Regular.ttf";
+constexpr int FontPixels = 16;
 
 std::int32_t StickBits(int x, int y) {
     std::int32_t bits = 0;
-    if (x < -kStickDeadZone) {
+    if (x < -StickDeadZone) {
         bits |= BitLeft;
     }
-    if (x > kStickDeadZone) {
+    if (x > StickDeadZone) {
         bits |= BitRight;
     }
-    if (y < -kStickDeadZone) {
+    if (y < -StickDeadZone) {
         bits |= BitUp;
     }
-    if (y > kStickDeadZone) {
+    if (y > StickDeadZone) {
         bits |= BitDown;
     }
     return bits;
@@ -103,7 +103,7 @@ void SdlKit::State::Log(const char* format, ...) {
 }
 
 SdlKit::SdlKit(SdlKitOptions options) : state_(std::make_unique<State>(std::move(options))) {
-    state_->simulatedMs = state_->options.clockStart & kMillisecondMask;
+    state_->simulatedMs = state_->options.clockStart & MillisecondMask;
 }
 
 SdlKit::~SdlKit() {
@@ -323,17 +323,17 @@ void SdlKit::State::OpenFont() {
     }
     ttfStarted = true;
     if (!options.fontPath.empty()) {
-        font.reset(TTF_OpenFont(options.fontPath.c_str(), kFontPixels));
+        font.reset(TTF_OpenFont(options.fontPath.c_str(), FontPixels));
     } else {
-        for (const char* path : kDefaultFonts) {
-            font.reset(TTF_OpenFont(path, kFontPixels));
+        for (const char* path : DefaultFonts) {
+            font.reset(TTF_OpenFont(path, FontPixels));
             if (font) {
                 break;
             }
         }
         // A portable game (the Windows zip) carries its font beside the program.
         if (char* base = font ? nullptr : SDL_GetBasePath()) {
-            font.reset(TTF_OpenFont((std::string(base) + kBundledFont).c_str(), kFontPixels));
+            font.reset(TTF_OpenFont((std::string(base) + BundledFont).c_str(), FontPixels));
             SDL_free(base);
         }
     }
@@ -802,9 +802,9 @@ void SdlKit::State::ApplyWindowIcon() {
 std::int32_t SdlKit::GetMilliseconds() {
     State& s = *state_;
     if (s.options.headless) {
-        return static_cast<std::int32_t>(s.simulatedMs & kMillisecondMask);
+        return static_cast<std::int32_t>(s.simulatedMs & MillisecondMask);
     }
-    return static_cast<std::int32_t>(SDL_GetTicks64() & kMillisecondMask);
+    return static_cast<std::int32_t>(SDL_GetTicks64() & MillisecondMask);
 }
 
 void SdlKit::Sleep(int milliseconds) {
@@ -813,7 +813,7 @@ void SdlKit::Sleep(int milliseconds) {
         return;
     }
     if (s.options.headless) {
-        s.simulatedMs = (s.simulatedMs + static_cast<std::uint32_t>(milliseconds)) & kMillisecondMask;
+        s.simulatedMs = (s.simulatedMs + static_cast<std::uint32_t>(milliseconds)) & MillisecondMask;
     } else {
         SDL_Delay(static_cast<Uint32>(milliseconds));
     }
@@ -829,7 +829,7 @@ std::int32_t SdlKit::ReadDeviceButtonBits() {
     std::int32_t bits = 0;
     int keyCount = 0;
     const Uint8* keys = SDL_GetKeyboardState(&keyCount);
-    for (const KeyBit& key : kKeyBits) {
+    for (const KeyBit& key : KeyBits) {
         if (key.scancode < keyCount && keys[key.scancode] != 0) {
             bits |= key.bit;
         }
@@ -838,7 +838,7 @@ std::int32_t SdlKit::ReadDeviceButtonBits() {
         SDL_GameController* pad = s.controller.get();
         bits |= StickBits(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX),
                           SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
-        for (const PadBit& button : kPadBits) {
+        for (const PadBit& button : PadBits) {
             if (SDL_GameControllerGetButton(pad, button.button) != 0) {
                 bits |= button.bit;
             }
@@ -873,6 +873,14 @@ int SdlKit::GetRandom(int max) {
 
 void SdlKit::SeedRandom(std::uint64_t seed) {
     state_->random.Seed(seed);
+}
+
+std::uint64_t SdlKit::RandomState() const {
+    return state_->random.State();
+}
+
+void SdlKit::SetRandomState(std::uint64_t state) {
+    state_->random.SetState(state);
 }
 
 void SdlKit::ShowMessageBox(const std::string& text, const std::string& caption) {

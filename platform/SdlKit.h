@@ -127,6 +127,8 @@ public:
     void SetMidiMode(int mode) override;
     int GetRandom(int max) override;
     void SeedRandom(std::uint64_t seed) override;
+    std::uint64_t RandomState() const override;
+    void SetRandomState(std::uint64_t state) override;
     void ShowMessageBox(const std::string& text, const std::string& caption) override;
     int SaveScreenshot(const std::string& path) override;
     void SetWindowIcon(const std::string& path) override;

@@ -533,15 +533,9 @@ struct TexPoint {
     std::int64_t y;
 };
 
-// One textured triangle of `texel` into `dst`. False when the renderer's own integer arithmetic
-// would overflow; nothing is drawn then, nor when `draw` is off.
-bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
-                  const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
-    std::int64_t area = Cross(d0, d1, d2.x, d2.y);
-    if (area == 0) {
-        return true;
-    }
-    // Texture coordinates reach up to the largest included: the largest drop by one.
+// Texture coordinates reach up to the largest included, as the renderer takes them: on each axis
+// the corners at the largest coordinate drop by one, unless all three are equal.
+void DropLargestTexelCoordinates(TexPoint& s0, TexPoint& s1, TexPoint& s2) {
     const std::int64_t maxX = std::max({s0.x, s1.x, s2.x});
     const std::int64_t maxY = std::max({s0.y, s1.y, s2.y});
     if (maxX > std::min({s0.x, s1.x, s2.x})) {
@@ -554,28 +548,44 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
             s->y -= s->y == maxY ? 1 : 0;
         }
     }
-    const bool clockwise = area > 0;
-    area = std::abs(area);
-    // The renderer keeps area * s2 in an int.
-    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
-        return false;
-    }
-    if (!draw) {
-        return true;
-    }
-    const SDL_Rect clip{0, 0, dst->w, dst->h};
-    std::vector<Span> spans;
-    TriangleSpans(d0, d1, d2, clip, spans);
-    const std::int64_t sign = clockwise ? 1 : -1;
-    // Local copies: stores to the target's pixels could otherwise be taken to change them.
-    const PixelBlend rule = blend;
-    const TriangleTexels sample = texel;
-    // The texture as one array of 32-bit words, indexed v * words + u in 32-bit lanes.
-    const bool lanes =
-        sample.pitch % 4 == 0 && static_cast<std::int64_t>(sample.height) * (sample.pitch / 4) <= INT32_MAX;
-    const auto words = static_cast<std::uint32_t>(sample.pitch / 4);
-    const auto* texels = reinterpret_cast<const std::uint32_t*>(sample.pixels);
-    for (const Span& span : spans) {
+}
+
+// A row's texture coordinates u and v as numerators over the triangle's doubled area: at the
+// row's first pixel centre, and their change from one pixel to the next.
+struct RowTexels {
+    std::int64_t uAt;
+    std::int64_t uStep;
+    std::int64_t vAt;
+    std::int64_t vStep;
+};
+
+// What every row of one textured triangle shares, and the steps that draw a row. BlitTriangle
+// keeps it on its own stack and the steps are inlined there, and they take their span by value:
+// stores to the target's pixels could otherwise be taken to change either (a span's ints may
+// alias the pixels' unsigned ones), and the loops would read them again for every pixel.
+struct TexturedTriangle {
+    PixelBlend rule;
+    TriangleTexels sample;
+    FixedPoint d0, d1, d2;
+    TexPoint s0, s1, s2; // the largest coordinates already dropped (DropLargestTexelCoordinates)
+    std::int64_t area;   // twice the triangle's area, positive
+    std::int64_t sign;   // 1 for a clockwise triangle, -1 for an anticlockwise one
+    // The texture as one array of 32-bit words, indexed v * words + u; `lanes` when every index
+    // fits a 32-bit lane.
+    bool lanes;
+    std::uint32_t words;
+    const std::uint32_t* texels;
+
+    TexturedTriangle(const PixelBlend& blend, const TriangleTexels& texel, FixedPoint p0, FixedPoint p1, FixedPoint p2,
+                     TexPoint t0, TexPoint t1, TexPoint t2, std::int64_t signedArea)
+        : rule(blend), sample(texel), d0(p0), d1(p1), d2(p2), s0(t0), s1(t1), s2(t2), area(std::abs(signedArea)),
+          sign(signedArea > 0 ? 1 : -1),
+          lanes(sample.pitch % 4 == 0 && static_cast<std::int64_t>(sample.height) * (sample.pitch / 4) <= INT32_MAX),
+          words(static_cast<std::uint32_t>(sample.pitch / 4)),
+          texels(reinterpret_cast<const std::uint32_t*>(sample.pixels)) {}
+
+    // The texture coordinates along the span's row.
+    [[gnu::always_inline]] RowTexels Start(const Span& span) const {
         // Edge values w0 (edge d1-d2) and w1 (edge d2-d0) at the span's first pixel centre.
         const std::int64_t cx = 2 * static_cast<std::int64_t>(span.x1) + 1;
         const std::int64_t cy = 2 * static_cast<std::int64_t>(span.y) + 1;
@@ -588,34 +598,47 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
         const std::int64_t uStep = w0Step * (s0.x - s2.x) + w1Step * (s1.x - s2.x);
         const std::int64_t vAt = w0 * (s0.y - s2.y) + w1 * (s1.y - s2.y) + s2.y * area;
         const std::int64_t vStep = w0Step * (s0.y - s2.y) + w1Step * (s1.y - s2.y);
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
-                                                     static_cast<std::ptrdiff_t>(span.y) * dst->pitch);
+        return RowTexels{uAt, uStep, vAt, vStep};
+    }
+
+    // Draws the span from its first pixel four pixels at a time, their texel indexes stepped in
+    // 32-bit lanes, when the span has 8 pixels or more and its texels all lie inside the texture.
+    // Returns the first pixel not drawn (span.x1 when none is).
+    [[gnu::always_inline]] int DrawInLanes(std::uint32_t* row, Span span, const RowTexels& t) const {
         int x = span.x1;
         const int n = span.x2 - span.x1;
-        if (lanes && n >= 8) {
-            // u and v move one way along the row: with both ends inside the texture, every
-            // pixel's texel index fits a 32-bit lane.
-            const std::int64_t u0 = FloorDiv(uAt, area);
-            const std::int64_t u1 = FloorDiv(uAt + (n - 1) * uStep, area);
-            const std::int64_t v0 = FloorDiv(vAt, area);
-            const std::int64_t v1 = FloorDiv(vAt + (n - 1) * vStep, area);
-            auto inside = [](std::int64_t q, int size) { return q >= 0 && q < size; };
-            if (inside(u0, sample.width) && inside(u1, sample.width) && inside(v0, sample.height) &&
-                inside(v1, sample.height)) {
-                FourSteps u(uAt, uStep, area);
-                FourSteps v(vAt, vStep, area);
-                U32x4 index = v.quotient * words + u.quotient;
-                const std::uint32_t indexStep = v.stepQ * words + u.stepQ;
-                for (; x + 4 <= span.x2; x += 4) {
-                    const U32x4 p{texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]};
-                    Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
-                    // A carry lane is all ones: taking it away adds one column.
-                    index += indexStep - u.Next() + (v.Next() & words);
-                }
-            }
+        if (!lanes || n < 8) {
+            return x;
         }
-        Stepper u(uAt + (x - span.x1) * uStep, uStep, area);
-        Stepper v(vAt + (x - span.x1) * vStep, vStep, area);
+        // u and v move one way along the row: with both ends inside the texture, every pixel's
+        // texel index fits a 32-bit lane.
+        const std::int64_t u0 = FloorDiv(t.uAt, area);
+        const std::int64_t u1 = FloorDiv(t.uAt + (n - 1) * t.uStep, area);
+        const std::int64_t v0 = FloorDiv(t.vAt, area);
+        const std::int64_t v1 = FloorDiv(t.vAt + (n - 1) * t.vStep, area);
+        auto inside = [](std::int64_t q, int size) { return q >= 0 && q < size; };
+        if (!inside(u0, sample.width) || !inside(u1, sample.width) || !inside(v0, sample.height) ||
+            !inside(v1, sample.height)) {
+            return x;
+        }
+        FourSteps u(t.uAt, t.uStep, area);
+        FourSteps v(t.vAt, t.vStep, area);
+        U32x4 index = v.quotient * words + u.quotient;
+        const std::uint32_t indexStep = v.stepQ * words + u.stepQ;
+        for (; x + 4 <= span.x2; x += 4) {
+            const U32x4 p{texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]};
+            Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+            // A carry lane is all ones: taking it away adds one column.
+            index += indexStep - u.Next() + (v.Next() & words);
+        }
+        return x;
+    }
+
+    // Draws pixels x .. span.x2 - 1 (those DrawInLanes left), stepping each pixel's texture
+    // coordinates exactly in 64 bits: four pixels blended at a time, then the last few one by one.
+    [[gnu::always_inline]] void DrawStepped(std::uint32_t* row, int x, Span span, const RowTexels& t) const {
+        Stepper u(t.uAt + (x - span.x1) * t.uStep, t.uStep, area);
+        Stepper v(t.vAt + (x - span.x1) * t.vStep, t.vStep, area);
         for (; x + 4 <= span.x2; x += 4) {
             U32x4 p;
             for (int k = 0; k < 4; ++k) {
@@ -630,6 +653,40 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
             u.Next();
             v.Next();
         }
+    }
+
+    // Draws one span of the triangle into its row of the target's pixels.
+    [[gnu::always_inline]] void Draw(std::uint32_t* row, Span span) const {
+        const RowTexels t = Start(span);
+        DrawStepped(row, DrawInLanes(row, span, t), span, t);
+    }
+};
+
+// One textured triangle of `texel` into `dst`. False when the renderer's own integer arithmetic
+// would overflow; nothing is drawn then, nor when `draw` is off.
+bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
+                  const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
+    const std::int64_t signedArea = Cross(d0, d1, d2.x, d2.y);
+    if (signedArea == 0) {
+        return true;
+    }
+    DropLargestTexelCoordinates(s0, s1, s2);
+    // The renderer keeps area * s2 in an int.
+    const std::int64_t area = std::abs(signedArea);
+    if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
+        return false;
+    }
+    if (!draw) {
+        return true;
+    }
+    const SDL_Rect clip{0, 0, dst->w, dst->h};
+    std::vector<Span> spans;
+    TriangleSpans(d0, d1, d2, clip, spans);
+    const TexturedTriangle triangle(blend, texel, d0, d1, d2, s0, s1, s2, signedArea);
+    for (const Span& span : spans) {
+        triangle.Draw(reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
+                                                       static_cast<std::ptrdiff_t>(span.y) * dst->pitch),
+                      span);
     }
     return true;
 }

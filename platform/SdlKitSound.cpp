@@ -15,7 +15,7 @@ namespace Platform {
 
 namespace {
 
-constexpr int kMaxBuffersPerSound = 16;
+constexpr int MaxBuffersPerSound = 16;
 
 int MixerVolume(int volume) {
     return (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 127) / 255;
@@ -39,7 +39,7 @@ int SdlKit::LoadSound(const std::string& path, int buffers) {
         s.sounds.push_back(SdlSound{std::move(data), s.channelsReserved, 0, -1, MIX_MAX_VOLUME});
         return handle;
     }
-    const int count = std::clamp(buffers, 1, kMaxBuffersPerSound);
+    const int count = std::clamp(buffers, 1, MaxBuffersPerSound);
     const int first = s.channelsReserved;
     if (Mix_AllocateChannels(first + count) != first + count) {
         return -1;

@@ -1,6 +1,6 @@
 #include "platform/SoundFile.h"
 
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 
 namespace Platform {
 
@@ -8,7 +8,7 @@ bool SoundData::Open(const std::string& path, std::string& error) {
     chunk_.reset();
     stream_.reset();
     bytes_ = std::make_unique<std::vector<unsigned char>>();
-    if (!ReadRegularFile(path, kMaxSoundFileBytes, *bytes_)) {
+    if (ReadWholeFile(path, MaxSoundFileBytes, ReadKind::RegularFile, *bytes_) != 0) {
         bytes_.reset();
         error = "cannot be read (a regular file of at most 64 MB)";
         return false;
@@ -17,7 +17,7 @@ bool SoundData::Open(const std::string& path, std::string& error) {
     // Long enough to stream? The music decoders read only the headers to tell the length.
     if (SDL_RWops* rw = SDL_RWFromConstMem(bytes_->data(), size)) {
         stream_.reset(Mix_LoadMUS_RW(rw, 1));
-        if (stream_ && Mix_MusicDuration(stream_.get()) >= kStreamedSoundSeconds) {
+        if (stream_ && Mix_MusicDuration(stream_.get()) >= StreamedSoundSeconds) {
             return true;
         }
         stream_.reset();

@@ -1,6 +1,6 @@
 // Sound files opened for the mixer, by one rule for every kit: the file's bytes are read whole
 // (a regular file within the size cap, so a FIFO or a device cannot hold loading up), then
-//  - a long piece (at least kStreamedSoundSeconds, such as the background music) is kept as it is
+//  - a long piece (at least StreamedSoundSeconds, such as the background music) is kept as it is
 //    in the file, compressed, and decoded while it plays through the mixer's music stream: its
 //    samples would take about 10 MB a minute;
 //  - anything shorter is decoded into samples at once, ready to play on mixer channels.
@@ -16,9 +16,9 @@
 namespace Platform {
 
 // Shortest piece that is streamed rather than decoded when loaded, in seconds.
-constexpr double kStreamedSoundSeconds = 8.0;
+constexpr double StreamedSoundSeconds = 8.0;
 // Largest sound file read, in bytes.
-constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+constexpr std::size_t MaxSoundFileBytes = 64u << 20;
 
 // One opened sound file: either decoded samples (Chunk) or a stream over the file's bytes
 // (Stream). Owns both and frees them with the mixer's own functions. Move-only.

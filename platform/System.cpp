@@ -1,12 +1,13 @@
 #include "platform/System.h"
 
+#include "platform/Files.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h builds on it.
 #include <shellapi.h>
 #endif
 
-#include <cerrno>
 #include <cstdio>
 
 namespace Platform {
@@ -74,21 +75,6 @@ std::string Utf8Path(const std::wstring& path) {
     return text;
 }
 
-std::string ProgramFile() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return Utf8Path(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 std::vector<std::string> ProgramArguments(int, char**) {
     ConnectOutput();
     std::vector<std::string> args;
@@ -111,10 +97,6 @@ std::vector<std::string> ProgramArguments(int, char**) {
     }
     ::LocalFree(wide);
     return args;
-}
-
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return ::_wfopen(WidePath(path).c_str(), WidePath(mode).c_str());
 }
 
 void WriteErrorLine(const std::string& text) {
@@ -140,36 +122,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return std::fopen(path.c_str(), mode);
-}
-
 void WriteErrorLine(const std::string& text) {
     std::fprintf(stderr, "wadamoku: %s\n", text.c_str());
 }
 
 #endif
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    text.clear();
-    errno = 0;
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr) {
-        if (errno == 0) {
-            errno = EIO;
-        }
-        return false;
-    }
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        text.append(chunk, got);
-    }
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    if (!ok && errno == 0) {
-        errno = EIO;
-    }
-    return ok;
-}
 
 } // namespace Platform

@@ -1,11 +1,10 @@
-// What the game needs of the operating system besides SDL: its command line and files named by
-// UTF-8 paths, and where its error lines go. Paths are UTF-8 strings with '/' as the separator on
-// every system; on Windows they reach the wide (UTF-16) file functions, so a game folder or a user
-// name in any script works. The Windows-only helpers below are for the few framework files that
-// talk to the file system directly (the settings file and its location).
+// What the game needs of the operating system besides SDL and its files (platform/Files.h): its
+// command line, and where its error lines go. Paths are UTF-8 strings with '/' as the separator on
+// every system; on Windows they reach the wide (UTF-16) functions, so a game folder or a user name
+// in any script works. The Windows-only helpers below convert them for the platform layer's own
+// Windows code (platform/FilesWindows.cpp, System.cpp); nothing outside platform/ uses them.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,13 +16,6 @@ namespace Platform {
 // own.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// fopen of a UTF-8 path.
-std::FILE* OpenFile(const std::string& path, const char* mode);
-
-// The whole content of the file at the UTF-8 `path` (a FIFO is read to its end). False when it
-// cannot be opened or a read fails, with errno saying why; `text` then holds what was read.
-bool ReadWholeFile(const std::string& path, std::string& text);
-
 // One error line ("wadamoku: " is put in front) on the standard error. On Windows, when the
 // program has nowhere to write it (started without a console, e.g. by a double-click), the line is
 // appended to wadamoku.log beside the program instead.
@@ -34,8 +26,6 @@ void WriteErrorLine(const std::string& text);
 std::wstring WidePath(const std::string& path);
 // UTF-16 to UTF-8, with '\' turned into '/'.
 std::string Utf8Path(const std::wstring& path);
-// The full path of the running program, UTF-8 with '/' separators; "" when unknown.
-std::string ProgramFile();
 #endif
 
 } // namespace Platform

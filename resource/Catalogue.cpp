@@ -1,6 +1,7 @@
 #include "resource/Catalogue.h"
 
 #include "framework/settings/InstallLayout.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <string>
@@ -125,18 +126,18 @@ void ResetCatalogue() {
 
 std::string FindResourceRoot(const std::string& programDir) {
     static const std::string local = "Resource";
-    if (Framework::IsDirectory(local)) {
+    if (Platform::IsFolder(local)) {
         return local;
     }
     if (programDir.empty()) {
         return local;
     }
     const std::string beside = programDir + "/Resource";
-    if (Framework::IsDirectory(beside)) {
+    if (Platform::IsFolder(beside)) {
         return beside;
     }
     const std::string installed = Framework::InstalledDataDirectory(programDir) + "/Resource";
-    if (Framework::IsDirectory(installed)) {
+    if (Platform::IsFolder(installed)) {
         return installed;
     }
     return local;
@@ -146,7 +147,7 @@ std::string ResourceRoot() {
     if (!resourceRootOverride.empty()) {
         return resourceRootOverride;
     }
-    return FindResourceRoot(Framework::ProgramDirectory());
+    return FindResourceRoot(Platform::ProgramFolder());
 }
 
 void SetResourceRoot(const std::string& root) {

@@ -1,7 +1,7 @@
 // The loaders of the catalogue: image sets (.bmp, or the complemented .img variant) and sounds.
 #include "framework/Application.h"
 #include "framework/Trace.h"
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
 
@@ -36,7 +36,7 @@ bool LoadImageSet(ImageFrame* frames, const char* name, int columns, int rows, i
 
     // The same limits as the kit's own picture reading: a regular file within the size cap.
     std::vector<unsigned char> bytes;
-    if (!Platform::ReadRegularFile(imgPath, Platform::kMaxImageFileBytes, bytes)) {
+    if (Platform::ReadWholeFile(imgPath, Platform::MaxImageFileBytes, Platform::ReadKind::RegularFile, bytes) != 0) {
         return false;
     }
     return CreateImageSetFromImg(frames, std::move(bytes), columns, rows, frameWidth, frameHeight);

@@ -1,6 +1,7 @@
 #include "scene/LoadResource.h"
 
 #include "framework/Application.h"
+#include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
 #include "scene/GamePlay.h"
@@ -59,12 +60,17 @@ Framework::SceneBase* LoadResource::Update() {
             soundsDone = true;
         }
     } else {
-        const Framework::Application& app = Framework::Application::Instance();
+        Framework::Application& app = Framework::Application::Instance();
         const bool button5Off = !app.input || app.input->buttons[Framework::Button5].state == Framework::ButtonOff;
         if (button5Off) {
-            // Ends the program in order when the next scene cannot be made. --level skips the
-            // logo and the menus.
+            // Ends the program in order when the next scene cannot be made. A run's replay and
+            // --level skip the logo and the menus.
+            if (app.options.runStart) {
+                Framework::StartReplayedRun(app);
+                return Framework::MakeScene<GamePlay>(app.options.runStart->level, app.options.runStart->grade);
+            }
             if (app.options.playGrade >= 0 && app.options.playLevel >= 0) {
+                Framework::BeginRun(app, app.options.playGrade, app.options.playLevel);
                 return Framework::MakeScene<GamePlay>(app.options.playLevel, app.options.playGrade);
             }
             return Framework::MakeScene<Logo>();

@@ -1,6 +1,7 @@
 #include "scene/StageSelect.h"
 
 #include "framework/Application.h"
+#include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
@@ -88,8 +89,10 @@ Framework::SceneBase* StageSelect::Update() {
 
     // Rows 0..3 are grades 0..3; a run always starts at the grade's first level. Escape works
     // during the curtain too, and leaves the music as it is.
-    return FinishMenuUpdate(*this, next, FadeStep, EscapePressed(),
-                            [this] { return Framework::MakeScene<GamePlay>(0, cursor); });
+    return FinishMenuUpdate(*this, next, FadeStep, EscapePressed(), [this] {
+        Framework::BeginRun(Framework::Application::Instance(), cursor, 0);
+        return Framework::MakeScene<GamePlay>(0, cursor);
+    });
 }
 
 std::int32_t StageSelect::TapTowards(std::int32_t grade) const {

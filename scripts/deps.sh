@@ -12,7 +12,7 @@ PACKAGES=(
 # Building the Debian package (scripts/package.sh) and checking it as installed.
 PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
 case "${1:-}" in
---test) PACKAGES+=(clang clang-format libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
+--test) PACKAGES+=(clang clang-format python3 libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
 --package) PACKAGES+=("${PACKAGE_TOOLS[@]}") ;;
 # The Windows zip (scripts/windows.sh): the MinGW-w64 cross compiler (POSIX threads), the tools
 # the libraries' own builds use, and Wine with Xvfb to run its checks (tests/windows/run.sh).

@@ -2,7 +2,6 @@
 
 #include "framework/Application.h"
 #include "framework/FrameSteps.h"
-#include "platform/Kit.h"
 
 #include <emscripten/emscripten.h>
 
@@ -40,30 +39,8 @@ void End() {
 
 void DisplayCallback() {
     BrowserRun& run = Run();
-    Application& app = *run.app;
-    Platform::Kit& kit = Platform::GetKit();
-    const double now = emscripten_get_now();
-    if (app.HaltWhileInactive(kit)) {
-        run.steps.Restart(now);
-        if (kit.ProcessMessages() != 0) {
-            End();
-        }
-        return;
-    }
-    for (int due = run.steps.Due(now) * run.speedUp; due > 0; --due) {
-        if (!app.running || app.FrameLimitReached()) {
-            End();
-            return;
-        }
-        const double start = emscripten_get_now();
-        const bool goOn = app.Step();
-        if (run.stepTimer) {
-            run.stepTimer(emscripten_get_now() - start);
-        }
-        if (!goOn) {
-            End();
-            return;
-        }
+    if (!Framework::RunDueSteps(*run.app, run.steps, run.speedUp, emscripten_get_now, run.stepTimer)) {
+        End();
     }
 }
 

@@ -1,10 +1,12 @@
 #include "framework/automation/Automation.h"
 
 #include "framework/Trace.h"
-#include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace Framework {
@@ -20,6 +22,10 @@ void TakeReplay(const Replay& replay, LaunchOptions& options) {
     options.playGrade = header.playGrade;
     options.playLevel = header.playLevel;
     options.replaySettings = header.settings;
+    if (header.IsRun()) {
+        options.runStart = LaunchOptions::RunStart{header.runGrade, header.runLevel, header.clock, header.randomState,
+                                                   replay.Script().BitsAt(header.clock)};
+    }
     if (options.frames < 0) {
         const auto& entries = replay.Script().Entries();
         options.frames = replay.EndFrame() >= 0 ? replay.EndFrame() : (entries.empty() ? 0 : entries.back().first + 1);
@@ -27,6 +33,9 @@ void TakeReplay(const Replay& replay, LaunchOptions& options) {
     if (header.gameVersion != GameVersion()) {
         Platform::ReportError("%s was recorded by version %s of the game, this is %s: it may go another way",
                               options.replayFile.c_str(), header.gameVersion.c_str(), GameVersion());
+    } else if (header.playVersion != 0 && header.playVersion != PlayVersion) {
+        Platform::ReportError("%s was recorded by play version %d, this game plays version %d: it may go another way",
+                              options.replayFile.c_str(), header.playVersion, PlayVersion);
     }
 }
 
@@ -61,8 +70,9 @@ bool Automation::Prepare(LaunchOptions& options, std::string& error) {
         }
         recorder_ = std::move(recorder);
     }
+    errno = 0;
     if (!options.traceFile.empty() && !OpenTrace(options.traceFile)) {
-        error = options.traceFile + ": cannot write the trace";
+        error = options.traceFile + ": cannot write the trace: " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;

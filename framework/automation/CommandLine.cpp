@@ -1,7 +1,8 @@
 #include "framework/automation/CommandLine.h"
 
+#include "framework/Text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -13,28 +14,9 @@ namespace Framework {
 
 namespace {
 
-// An unsigned number, decimal or 0x hex, with nothing after it.
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    if (ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A frame number 0..INT32_MAX.
 std::optional<std::int32_t> ParseFrame(std::string_view text) {
-    auto value = ParseUnsigned(text);
+    auto value = ParseNumber<std::uint64_t>(text);
     if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;
     }
@@ -68,7 +50,7 @@ bool ApplyFrames(const std::string& value, LaunchOptions& options, std::string& 
 }
 
 bool ApplySeed(const std::string& value, LaunchOptions& options, std::string& error) {
-    const auto seed = ParseUnsigned(value);
+    const auto seed = ParseNumber<std::uint64_t>(value);
     if (!seed) {
         error = "--seed: not an unsigned 64-bit number: " + value;
         return false;
@@ -101,8 +83,8 @@ bool ApplyLevel(const std::string& value, LaunchOptions& options, std::string& e
     std::optional<std::uint64_t> grade;
     std::optional<std::uint64_t> level;
     if (colon != std::string::npos) {
-        grade = ParseUnsigned(std::string_view(value).substr(0, colon));
-        level = ParseUnsigned(std::string_view(value).substr(colon + 1));
+        grade = ParseNumber<std::uint64_t>(std::string_view(value).substr(0, colon));
+        level = ParseNumber<std::uint64_t>(std::string_view(value).substr(colon + 1));
     }
     if (!grade || !level || *grade > MaxGrade || *level > MaxLevel) {
         error = "--level: expected GRADE:LEVEL with grade 0..3 and level 0..2, got " + value;

@@ -2,7 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/automation/Replay.h"
-#include "platform/System.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstring>

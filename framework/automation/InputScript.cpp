@@ -1,16 +1,14 @@
 #include "framework/automation/InputScript.h"
 
-#include "platform/System.h"
+#include "framework/Text.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace Framework {
 
@@ -18,61 +16,32 @@ namespace {
 
 constexpr std::int64_t MaxBits = 0x3FFF; // bits 0..13: directions, buttons 1..8, Escape, Space
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Splits off the next blank-separated word.
-std::string_view NextWord(std::string_view& rest) {
-    std::size_t start = 0;
-    while (start < rest.size() && IsBlank(rest[start])) {
-        ++start;
-    }
-    std::size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end])) {
-        ++end;
-    }
-    std::string_view word = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return word;
-}
-
 // A number 0..max, decimal or 0x hex, the whole word.
-std::optional<std::int64_t> ParseNumber(std::string_view word, std::int64_t max) {
-    int base = 10;
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
-        base = 16;
-        word.remove_prefix(2);
-    }
-    if (word.empty()) {
+std::optional<std::int64_t> ParseBounded(std::string_view word, std::int64_t max) {
+    const auto value = ParseNumber<std::uint64_t>(word);
+    if (!value || *value > static_cast<std::uint64_t>(max)) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, value, base);
-    if (ec != std::errc() || ptr != end || value > static_cast<std::uint64_t>(max)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(*value);
 }
 
 // The script is a regular file or a FIFO (fed by another program); a folder, a device or a
 // socket is refused with a one-line message, as is a path that cannot be looked at.
 bool IsScriptFile(const std::string& path, std::string& error) {
-#ifdef _WIN32
-    struct _stat64 st {};
-    const bool found = ::_wstat64(Platform::WidePath(path).c_str(), &st) == 0;
-#else
-    struct stat st {};
-    const bool found = ::stat(path.c_str(), &st) == 0;
-#endif
     const char* why = nullptr;
-    if (!found) {
+    switch (Platform::KindOf(path)) {
+    case Platform::FileKind::None:
         why = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+        break;
+    case Platform::FileKind::Folder:
         why = "it is a folder";
-    } else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        break;
+    case Platform::FileKind::Other:
         why = "it is neither a regular file nor a FIFO";
+        break;
+    case Platform::FileKind::Regular:
+    case Platform::FileKind::Fifo:
+        break;
     }
     if (why != nullptr) {
         error = path + ": cannot read the input script: " + why;
@@ -88,9 +57,11 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     if (!IsScriptFile(path, error)) {
         return false;
     }
+    // The player's own script, of any length (a FIFO's is up to its writer): read to its end.
     std::string text;
-    if (!Platform::ReadWholeFile(path, text)) {
-        error = path + ": cannot read the input script: " + std::strerror(errno);
+    if (const int failure = Platform::ReadWholeFile(path, Platform::NoSizeLimit, Platform::ReadKind::Stream, text);
+        failure != 0) {
+        error = path + ": cannot read the input script: " + std::strerror(failure);
         return false;
     }
     return Parse(text, path, error);
@@ -105,9 +76,7 @@ bool InputScript::Parse(std::string_view text, const std::string& source, std::s
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
-            line = line.substr(0, hash);
-        }
+        line = WithoutComment(line);
         auto fail = [&](const std::string& what) {
             error = source + ":" + std::to_string(lineNumber) + ": " + what;
             entries_.clear();
@@ -125,11 +94,11 @@ bool InputScript::Parse(std::string_view text, const std::string& source, std::s
         if (!NextWord(rest).empty()) {
             return fail("unexpected text after FRAME BITS");
         }
-        const auto frame = ParseNumber(frameWord, std::numeric_limits<std::int32_t>::max());
+        const auto frame = ParseBounded(frameWord, std::numeric_limits<std::int32_t>::max());
         if (!frame) {
             return fail("bad frame number '" + std::string(frameWord) + "'");
         }
-        const auto bits = ParseNumber(bitsWord, MaxBits);
+        const auto bits = ParseBounded(bitsWord, MaxBits);
         if (!bits) {
             return fail("bad button bits '" + std::string(bitsWord) + "' (0..0x3FFF)");
         }

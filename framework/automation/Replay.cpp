@@ -1,14 +1,10 @@
 #include "framework/automation/Replay.h"
 
-#include "framework/Application.h"
-#include "framework/Trace.h"
-#include "framework/settings/Settings.h"
-#include "platform/System.h"
+#include "framework/Text.h"
+#include "platform/Files.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <iterator>
 
 #ifndef WADAMOKU_VERSION
 #define WADAMOKU_VERSION "unknown"
@@ -18,76 +14,22 @@ namespace Framework {
 
 namespace {
 
-// The settings of a replay by their settings-file names, in the order they are written.
-struct SettingRow {
-    const char* name;
-    std::int32_t ReplaySettings::*number; // an integer setting, or
-    bool ReplaySettings::*flag;           // an on/off one (written 0 or 1)
-};
-constexpr SettingRow SettingRows[] = {
-    {"WindowSize", &ReplaySettings::windowSize, nullptr},
-    {"FullScreen", nullptr, &ReplaySettings::fullScreen},
-    {"HalfDraw", nullptr, &ReplaySettings::halfDraw},
-    {"Bgm", nullptr, &ReplaySettings::bgmOn},
-    {"Se", nullptr, &ReplaySettings::seOn},
-    {"Cheat", nullptr, &ReplaySettings::debugCheat},
-    {"Maniac", nullptr, &ReplaySettings::maniacUnlocked},
-    {"Saint", nullptr, &ReplaySettings::saintUnlocked},
-    {"HighScore", &ReplaySettings::highScore, nullptr},
-};
-constexpr std::size_t SettingCount = std::size(SettingRows);
-
-// The header's other items, then the settings: what the parser has seen.
-enum HeaderItem { ItemGame, ItemSeed, ItemLevel, ItemCount };
-constexpr const char* ItemNames[ItemCount] = {"game", "seed", "level"};
+// The header's items besides the settings, and the format version each came with.
+enum HeaderItem { ItemGame, ItemPlay, ItemSeed, ItemLevel, ItemRun, ItemClock, ItemRandom, ItemCount };
+constexpr const char* ItemNames[ItemCount] = {"game", "play", "seed", "level", "run", "clock", "random"};
+constexpr int ItemSince[ItemCount] = {1, 2, 1, 1, 2, 2, 2};
+// Only a run's replay has these.
+constexpr bool RunOnly(int item) {
+    return item == ItemClock || item == ItemRandom;
+}
 
 constexpr std::int32_t MaxGrade = 3;
 constexpr std::int32_t MaxLevel = 2;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The line without its comment, split into blank-separated words.
-std::vector<std::string_view> Words(std::string_view line) {
-    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
-        line = line.substr(0, hash);
-    }
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-template <typename T> std::optional<T> ParseNumber(std::string_view word, int base = 10) {
-    if (base == 16 || (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))) {
-        base = 16;
-        word.remove_prefix(2);
-    }
-    T value{};
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, value, base);
-    if (word.empty() || ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// "none" or GRADE:LEVEL.
-bool ParseLevel(std::string_view word, ReplayHeader& header) {
+// "none" (-1, -1) or GRADE:LEVEL.
+bool ParseLevel(std::string_view word, std::int32_t& gradeOut, std::int32_t& levelOut) {
     if (word == "none") {
-        header.playGrade = header.playLevel = -1;
+        gradeOut = levelOut = -1;
         return true;
     }
     const std::size_t colon = word.find(':');
@@ -99,24 +41,28 @@ bool ParseLevel(std::string_view word, ReplayHeader& header) {
     if (!grade || !level || *grade < 0 || *grade > MaxGrade || *level < 0 || *level > MaxLevel) {
         return false;
     }
-    header.playGrade = *grade;
-    header.playLevel = *level;
+    gradeOut = *grade;
+    levelOut = *level;
     return true;
 }
 
+std::string FormatLevel(std::int32_t grade, std::int32_t level) {
+    return grade >= 0 ? std::to_string(grade) + ":" + std::to_string(level) : std::string("none");
+}
+
+std::string Hex64(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIX64, value);
+    return text;
+}
+
+// A setting's value within its row's range (0 or 1 for an on/off one).
 bool ParseSetting(const SettingRow& row, std::string_view word, ReplaySettings& settings) {
     const auto value = ParseNumber<std::int32_t>(word);
-    if (!value) {
+    if (!value || *value < row.min || *value > row.max) {
         return false;
     }
-    if (row.number != nullptr) {
-        settings.*row.number = *value;
-        return true;
-    }
-    if (*value != 0 && *value != 1) {
-        return false;
-    }
-    settings.*row.flag = *value != 0;
+    settings[row.id] = *value;
     return true;
 }
 
@@ -132,62 +78,62 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
+// The value of header item `item`.
+bool ReadItem(int item, std::string_view value, ReplayHeader& header) {
+    switch (item) {
+    case ItemGame:
+        header.gameVersion = std::string(value);
+        return true;
+    case ItemPlay: {
+        const auto play = ParseNumber<int>(value);
+        header.playVersion = play.value_or(0);
+        return play && *play > 0;
+    }
+    case ItemSeed: {
+        const auto seed = ParseNumber<std::uint64_t>(value);
+        header.seed = seed.value_or(0);
+        return seed.has_value();
+    }
+    case ItemLevel:
+        return ParseLevel(value, header.playGrade, header.playLevel);
+    case ItemRun:
+        return ParseLevel(value, header.runGrade, header.runLevel);
+    case ItemClock: {
+        const auto clock = ParseNumber<std::int32_t>(value);
+        header.clock = clock.value_or(0);
+        return clock && *clock >= 0;
+    }
+    case ItemRandom: {
+        const auto state = ParseNumber<std::uint64_t>(value);
+        header.randomState = state.value_or(0);
+        return state.has_value();
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
-
-ReplaySettings ReplaySettings::From(const Application& app) {
-    ReplaySettings s;
-    s.windowSize = app.windowSize;
-    s.fullScreen = app.fullScreen;
-    s.halfDraw = app.halfDraw;
-    s.bgmOn = app.bgmOn;
-    s.seOn = app.seOn;
-    s.debugCheat = app.debugCheat;
-    s.maniacUnlocked = app.maniacUnlocked;
-    s.saintUnlocked = app.saintUnlocked;
-    s.highScore = app.highScore;
-    return s;
-}
-
-void ReplaySettings::ApplyTo(Application& app) const {
-    app.windowSize = windowSize;
-    app.fullScreen = fullScreen;
-    app.halfDraw = halfDraw;
-    app.bgmOn = bgmOn;
-    app.seOn = seOn;
-    app.debugCheat = debugCheat;
-    app.maniacUnlocked = maniacUnlocked;
-    app.saintUnlocked = saintUnlocked;
-    app.highScore = highScore;
-}
 
 const char* GameVersion() {
     return WADAMOKU_VERSION;
 }
 
-ReplayHeader CaptureReplayHeader(const Application& app, std::uint64_t seed) {
-    ReplayHeader header;
-    header.gameVersion = GameVersion();
-    header.seed = seed;
-    header.playGrade = app.options.playGrade >= 0 && app.options.playLevel >= 0 ? app.options.playGrade : -1;
-    header.playLevel = header.playGrade >= 0 ? app.options.playLevel : -1;
-    header.settings = ReplaySettings::From(app);
-    return header;
-}
-
 std::string FormatReplayHeader(const ReplayHeader& header) {
     std::string text = std::string(ReplayMagic) + " " + std::to_string(ReplayFormatVersion) + "\n";
     text += "game " + header.gameVersion + "\n";
-    char seed[32];
-    std::snprintf(seed, sizeof seed, "0x%016" PRIX64, header.seed);
-    text += std::string("seed ") + seed + "\n";
-    text += "level " +
-            (header.playGrade >= 0 ? std::to_string(header.playGrade) + ":" + std::to_string(header.playLevel)
-                                   : std::string("none")) +
-            "\n";
+    text += "play " + std::to_string(header.playVersion) + "\n";
+    text += "seed " + Hex64(header.seed) + "\n";
+    text += "level " + FormatLevel(header.playGrade, header.playLevel) + "\n";
+    text += "run " + FormatLevel(header.runGrade, header.runLevel) + "\n";
+    if (header.IsRun()) {
+        text += "clock " + std::to_string(header.clock) + "\n";
+        text += "random " + Hex64(header.randomState) + "\n";
+    }
     for (const SettingRow& row : SettingRows) {
-        const std::int32_t value =
-            row.number != nullptr ? header.settings.*row.number : (header.settings.*row.flag ? 1 : 0);
-        text += std::string(row.name) + " " + std::to_string(value) + "\n";
+        if (row.changesPlay) {
+            text += std::string(row.key) + " " + std::to_string(header.settings[row.id]) + "\n";
+        }
     }
     text += "input\n";
     return text;
@@ -203,11 +149,195 @@ std::string FormatReplayEnd(std::int32_t frames) {
     return "end " + std::to_string(frames) + "\n";
 }
 
+std::string FormatReplayTotal(std::int32_t total) {
+    return "total " + std::to_string(total) + "\n";
+}
+
 // ---- Reading --------------------------------------------------------------------------------
+
+// Reads one replay's text in its three phases: the format line, the header up to its "input"
+// line, and the input with its end line. Each phase returns false with the error set.
+class ReplayReader {
+public:
+    ReplayReader(std::string_view text, const std::string& source, std::string& error)
+        : lines_(SplitLines(text)), source_(source), error_(error) {}
+
+    // The format line; its version is then in `header`.
+    bool ReadFormatLine(ReplayHeader& header);
+    // From the line after the format line to the "input" line; `next` is then the first line
+    // after it.
+    bool ReadHeader(ReplayHeader& header);
+    bool ReadInput(InputScript& script, std::int32_t& endFrame, std::int32_t& total);
+
+private:
+    bool Fail(std::size_t index, const std::string& what) {
+        error_ = source_ + ":" + std::to_string(index + 1) + ": " + what;
+        return false;
+    }
+    bool FailWhole(const std::string& what) {
+        error_ = source_ + ": " + what;
+        return false;
+    }
+    // One "NAME VALUE" line of the header.
+    bool ReadHeaderLine(std::size_t index, std::string_view name, std::string_view value, ReplayHeader& header);
+    // Every item and every setting was given.
+    bool CheckHeaderComplete(const ReplayHeader& header);
+    // The end line and the total line after it; false when line `index` is neither.
+    bool ReadClosingLine(std::size_t index, const std::vector<std::string_view>& words, std::int32_t& endFrame,
+                         std::int32_t& total);
+
+    std::vector<std::string_view> lines_;
+    const std::string& source_;
+    std::string& error_;
+    std::size_t next_ = 1;
+    int version_ = ReplayFormatVersion;
+    std::size_t endLine_ = 0;
+    std::size_t totalLine_ = 0;
+    bool seenItem_[ItemCount] = {};
+    bool seenSetting_[SettingCount] = {};
+};
+
+bool ReplayReader::ReadFormatLine(ReplayHeader& header) {
+    const std::vector<std::string_view> first = lines_.empty() ? std::vector<std::string_view>{} : Words(lines_[0]);
+    if (first.empty() || first[0] != ReplayMagic) {
+        return Fail(0, "not a wadamoku replay (the first line is not \"" + std::string(ReplayMagic) + " " +
+                           std::to_string(ReplayFormatVersion) + "\")");
+    }
+    const auto version = first.size() == 2 ? ParseNumber<int>(first[1]) : std::nullopt;
+    if (!version) {
+        return Fail(0, "damaged header: the format line is not \"" + std::string(ReplayMagic) + " VERSION\"");
+    }
+    if (*version < OldestReplayFormat || *version > ReplayFormatVersion) {
+        return Fail(0, "replay format " + std::to_string(*version) + "; this game plays formats " +
+                           std::to_string(OldestReplayFormat) + " to " + std::to_string(ReplayFormatVersion));
+    }
+    version_ = *version;
+    header.formatVersion = *version;
+    if (version_ < ItemSince[ItemPlay]) {
+        header.playVersion = 0;
+    }
+    return true;
+}
+
+bool ReplayReader::ReadHeader(ReplayHeader& header) {
+    for (; next_ < lines_.size(); ++next_) {
+        const std::vector<std::string_view> words = Words(lines_[next_]);
+        if (words.empty()) {
+            continue;
+        }
+        if (words.size() == 1 && words[0] == "input") {
+            ++next_;
+            return CheckHeaderComplete(header);
+        }
+        if (words.size() != 2) {
+            return Fail(next_, "damaged header: expected NAME VALUE, got \"" + std::string(lines_[next_]) + "\"");
+        }
+        if (!ReadHeaderLine(next_, words[0], words[1], header)) {
+            return false;
+        }
+    }
+    return FailWhole("damaged header: no \"input\" line ends it");
+}
+
+bool ReplayReader::ReadHeaderLine(std::size_t index, std::string_view name, std::string_view value,
+                                  ReplayHeader& header) {
+    bool* seen = nullptr;
+    bool good = false;
+    int item = 0;
+    while (item < ItemCount && (name != ItemNames[item] || ItemSince[item] > version_)) {
+        ++item;
+    }
+    if (item < ItemCount) {
+        seen = &seenItem_[item];
+        good = ReadItem(item, value, header);
+    } else if (const auto setting = FindSetting(name); setting && RowOf(*setting).changesPlay) {
+        seen = &seenSetting_[static_cast<std::size_t>(*setting)];
+        good = ParseSetting(RowOf(*setting), value, header.settings);
+    }
+    if (seen == nullptr) {
+        return Fail(index, "damaged header: unknown item \"" + std::string(name) + "\"");
+    }
+    if (*seen) {
+        return Fail(index, "damaged header: \"" + std::string(name) + "\" given twice");
+    }
+    if (!good) {
+        return Fail(index, "damaged header: bad value \"" + std::string(value) + "\" for " + std::string(name));
+    }
+    *seen = true;
+    return true;
+}
+
+bool ReplayReader::CheckHeaderComplete(const ReplayHeader& header) {
+    for (int i = 0; i < ItemCount; ++i) {
+        const bool wanted = ItemSince[i] <= version_ && (!RunOnly(i) || header.IsRun());
+        if (wanted && !seenItem_[i]) {
+            return FailWhole(std::string("damaged header: it lacks \"") + ItemNames[i] + "\"");
+        }
+        if (!wanted && seenItem_[i]) {
+            return FailWhole(std::string("damaged header: \"") + ItemNames[i] + "\" belongs to a run's replay");
+        }
+    }
+    for (const SettingRow& row : SettingRows) {
+        if (row.changesPlay && !seenSetting_[static_cast<std::size_t>(row.id)]) {
+            return FailWhole(std::string("the header lacks the setting ") + row.key);
+        }
+    }
+    return true;
+}
+
+// The input lines are read as a script with the header blanked out (so that messages name the
+// file's own line numbers); the end line, if any, comes after them, and only a total after that.
+bool ReplayReader::ReadInput(InputScript& script, std::int32_t& endFrame, std::int32_t& total) {
+    std::string body(next_, '\n');
+    for (std::size_t i = next_; i < lines_.size(); ++i) {
+        const std::vector<std::string_view> words = Words(lines_[i]);
+        if (!words.empty() && (endLine_ != 0 || words[0] == "end" || words[0] == "total")) {
+            if (!ReadClosingLine(i, words, endFrame, total)) {
+                return false;
+            }
+            body += '\n';
+            continue;
+        }
+        body += lines_[i];
+        body += '\n';
+    }
+    if (!script.Parse(body, source_, error_)) {
+        return false;
+    }
+    if (endLine_ != 0 && !script.Entries().empty() && script.Entries().back().first >= endFrame) {
+        return Fail(endLine_, "the end (frame " + std::to_string(endFrame) + ") comes before the last input line");
+    }
+    return true;
+}
+
+bool ReplayReader::ReadClosingLine(std::size_t index, const std::vector<std::string_view>& words,
+                                   std::int32_t& endFrame, std::int32_t& total) {
+    const auto number = words.size() == 2 ? ParseNumber<std::int32_t>(words[1]) : std::nullopt;
+    if (endLine_ == 0 && words[0] == "end") {
+        if (!number || *number < 0) {
+            return Fail(index, "expected \"end FRAMES\"");
+        }
+        endFrame = *number;
+        endLine_ = index;
+        return true;
+    }
+    if (endLine_ != 0 && totalLine_ == 0 && words[0] == "total" && version_ >= 2) {
+        if (!number || *number < 0) {
+            return Fail(index, "expected \"total SCORE\"");
+        }
+        total = *number;
+        totalLine_ = index;
+        return true;
+    }
+    if (words[0] == "total" && endLine_ == 0) {
+        return Fail(index, "the total comes after the end line");
+    }
+    return Fail(index, "nothing may follow the end line" + std::string(version_ >= 2 ? " but its total" : ""));
+}
 
 bool Replay::Load(const std::string& path, std::string& error) {
     std::string text;
-    if (!Platform::ReadWholeFile(path, text)) {
+    if (Platform::ReadWholeFile(path, Platform::NoSizeLimit, Platform::ReadKind::Stream, text) != 0) {
         error = path + ": cannot read the replay";
         return false;
     }
@@ -216,167 +346,44 @@ bool Replay::Load(const std::string& path, std::string& error) {
 
 bool Replay::Parse(std::string_view text, const std::string& source, std::string& error) {
     header_ = ReplayHeader{};
+    script_ = InputScript{};
     endFrame_ = -1;
-    const std::vector<std::string_view> lines = SplitLines(text);
-    auto fail = [&](std::size_t index, const std::string& what) {
-        error = source + ":" + std::to_string(index + 1) + ": " + what;
-        return false;
-    };
-
-    // The format line, exactly.
-    const std::vector<std::string_view> first = lines.empty() ? std::vector<std::string_view>{} : Words(lines[0]);
-    if (first.empty() || first[0] != ReplayMagic) {
-        return fail(0, "not a wadamoku replay (the first line is not \"" + std::string(ReplayMagic) + " " +
-                           std::to_string(ReplayFormatVersion) + "\")");
-    }
-    const auto version = first.size() == 2 ? ParseNumber<int>(first[1]) : std::nullopt;
-    if (!version) {
-        return fail(0, "damaged header: the format line is not \"" + std::string(ReplayMagic) + " VERSION\"");
-    }
-    if (*version != ReplayFormatVersion) {
-        return fail(0, "replay format " + std::to_string(*version) + "; this game plays format " +
-                           std::to_string(ReplayFormatVersion));
-    }
-
-    // The header, up to the "input" line.
-    bool seenItem[ItemCount] = {};
-    bool seenSetting[SettingCount] = {};
-    std::size_t index = 1;
-    for (; index < lines.size(); ++index) {
-        const std::vector<std::string_view> words = Words(lines[index]);
-        if (words.empty()) {
-            continue;
-        }
-        if (words.size() == 1 && words[0] == "input") {
-            break;
-        }
-        if (words.size() != 2) {
-            return fail(index, "damaged header: expected NAME VALUE, got \"" + std::string(lines[index]) + "\"");
-        }
-        const std::string name(words[0]);
-        const std::string_view value = words[1];
-        bool* seen = nullptr;
-        bool good = false;
-        if (name == ItemNames[ItemGame]) {
-            seen = &seenItem[ItemGame];
-            header_.gameVersion = std::string(value);
-            good = true;
-        } else if (name == ItemNames[ItemSeed]) {
-            seen = &seenItem[ItemSeed];
-            const auto seed = ParseNumber<std::uint64_t>(value);
-            good = seed.has_value();
-            header_.seed = seed.value_or(0);
-        } else if (name == ItemNames[ItemLevel]) {
-            seen = &seenItem[ItemLevel];
-            good = ParseLevel(value, header_);
-        } else {
-            for (std::size_t i = 0; i < SettingCount; ++i) {
-                if (name == SettingRows[i].name) {
-                    seen = &seenSetting[i];
-                    good = ParseSetting(SettingRows[i], value, header_.settings);
-                }
-            }
-        }
-        if (seen == nullptr) {
-            return fail(index, "damaged header: unknown item \"" + name + "\"");
-        }
-        if (*seen) {
-            return fail(index, "damaged header: \"" + name + "\" given twice");
-        }
-        if (!good) {
-            return fail(index, "damaged header: bad value \"" + std::string(value) + "\" for " + name);
-        }
-        *seen = true;
-    }
-    if (index >= lines.size()) {
-        error = source + ": damaged header: no \"input\" line ends it";
-        return false;
-    }
-    for (int i = 0; i < ItemCount; ++i) {
-        if (!seenItem[i]) {
-            error = source + ": damaged header: it lacks \"" + ItemNames[i] + "\"";
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < SettingCount; ++i) {
-        if (!seenSetting[i]) {
-            error = source + ": the header lacks the setting " + SettingRows[i].name;
-            return false;
-        }
-    }
-
-    // The input lines, read as a script with the header blanked out (so that messages name the
-    // file's own line numbers), and the end line, which must come last.
-    std::string body(index + 1, '\n');
-    std::size_t endLine = 0;
-    for (std::size_t i = index + 1; i < lines.size(); ++i) {
-        const std::vector<std::string_view> words = Words(lines[i]);
-        if (!words.empty() && endLine != 0) {
-            return fail(i, "nothing may follow the end line");
-        }
-        if (!words.empty() && words[0] == "end") {
-            const auto frames = words.size() == 2 ? ParseNumber<std::int32_t>(words[1]) : std::nullopt;
-            if (!frames || *frames < 0) {
-                return fail(i, "expected \"end FRAMES\"");
-            }
-            endFrame_ = *frames;
-            endLine = i;
-            body += '\n';
-            continue;
-        }
-        body += lines[i];
-        body += '\n';
-    }
-    if (!script_.Parse(body, source, error)) {
-        return false;
-    }
-    if (endLine != 0 && !script_.Entries().empty() && script_.Entries().back().first >= endFrame_) {
-        return fail(endLine, "the end (frame " + std::to_string(endFrame_) + ") comes before the last input line");
-    }
-    return true;
+    total_ = -1;
+    ReplayReader reader(text, source, error);
+    return reader.ReadFormatLine(header_) && reader.ReadHeader(header_) && reader.ReadInput(script_, endFrame_, total_);
 }
 
 // ---- The session's record -------------------------------------------------------------------
 
-void SessionRecord::Note(std::int32_t frame, std::int32_t bits) {
-    if (started_ && (frame == lastFrame_ || (!entries_.empty() && bits == entries_.back().second))) {
-        lastFrame_ = frame;
-        return;
-    }
-    started_ = true;
-    lastFrame_ = frame;
-    entries_.emplace_back(frame, bits);
+void SessionRecord::BeginRun(ReplayHeader runHeader, std::int32_t bits) {
+    runHeader_ = std::move(runHeader);
+    inRun_ = true;
+    entries_.clear();
+    entries_.emplace_back(runHeader_.clock, bits);
+    lastFrame_ = runHeader_.clock;
 }
 
-std::string SessionRecord::Text() const {
-    std::string text = FormatReplayHeader(header_);
+void SessionRecord::Note(std::int32_t frame, std::int32_t bits) {
+    if (!inRun_ || frame <= lastFrame_) {
+        return;
+    }
+    lastFrame_ = frame;
+    if (bits != entries_.back().second) {
+        entries_.emplace_back(frame, bits);
+    }
+}
+
+std::string SessionRecord::RunText(std::int32_t total) const {
+    if (!inRun_) {
+        return {};
+    }
+    std::string text = FormatReplayHeader(runHeader_);
     for (const auto& [frame, bits] : entries_) {
         text += FormatReplayEntry(frame, bits);
     }
-    if (started_) {
-        text += FormatReplayEnd(lastFrame_ + 1);
-    }
+    text += FormatReplayEnd(lastFrame_ + 1);
+    text += FormatReplayTotal(total);
     return text;
-}
-
-std::string BestReplayPath(const Application& app) {
-    const std::string settings = SettingsPath(app);
-    const std::size_t slash = settings.rfind('/');
-    return slash == std::string::npos ? std::string(BestReplayName) : settings.substr(0, slash + 1) + BestReplayName;
-}
-
-bool KeepBestRun(const Application& app, IniFile::FileOps& ops) {
-    if (app.options.replaySettings) {
-        TraceEvent("bestReplay").Bool("ok", false).Str("skipped", "replay");
-        return false;
-    }
-    if (!app.session || !app.useSettingsFile) {
-        return false;
-    }
-    const std::string path = BestReplayPath(app);
-    const bool ok = IniFile::SaveBytes(path, app.session->Text(), ops);
-    TraceEvent("bestReplay").Str("path", path).Bool("ok", ok);
-    return ok;
 }
 
 } // namespace Framework

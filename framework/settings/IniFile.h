@@ -18,17 +18,11 @@
 //    matching key. Key lines before the first header belong to no section.
 //  - One pair of matching quotes ("..." or '...') around a value is stripped.
 //
-// Saving is crash-safe: the new content goes to a temporary file in the same directory, which is
-// flushed to disk, renamed over the old file, and then the directory is synced. A crash at any
-// point leaves either exactly the old or exactly the new file (plus, after a crash, possibly a
-// stray temporary file "<name>.tmp.<pid>.<n>" beside it, which the next successful save
-// removes).
-//
-// Where no temporary file can be made (a folder the player may not write to, holding a settings
-// file they may), the existing file is rewritten in place instead and flushed to disk: the same
-// file, so its owner, permissions and hard links stay. That path is not crash-safe (a crash in
-// the middle can leave a mix of old and new lines), but it is the only way such a file changes.
+// Files on disk are read and saved through the platform's file interface (platform/Files.h): a
+// regular file of at most MaxFileBytes is read, and a save is crash-safe (Platform::SaveFile).
 #pragma once
+
+#include "platform/Files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,50 +40,6 @@ public:
     // hundreds of megabytes is neither held in memory nor copied on every save.
     static constexpr std::size_t MaxFileBytes = std::size_t{1} << 20;
 
-    // The file-system steps of reading and saving, in the order a save runs them. Tests derive
-    // from this to fail or "crash" at any step; the defaults are the POSIX calls.
-    class FileOps {
-    public:
-        virtual ~FileOps() = default;
-        // Reads a whole regular file into *out. 0 on success, ENOENT when it does not exist,
-        // another errno value otherwise (EISDIR for a folder, EINVAL for anything else that is not
-        // a regular file, EFBIG when it is larger than MaxFileBytes).
-        virtual int ReadAll(const std::string& path, std::string* out);
-        // Step 1: creates a new, empty temporary file in the directory of `target`, with the
-        // permission bits of `target` when that exists. Stores its path; returns the descriptor
-        // or -1.
-        virtual int CreateTemp(const std::string& target, std::string* tempPath);
-        // Step 2: writes every byte (retrying short writes). False on failure.
-        virtual bool WriteAll(int fd, std::string_view data);
-        // Step 3: fsync.
-        virtual bool Sync(int fd);
-        // Step 4: close. The descriptor is gone afterwards whatever the result.
-        virtual bool Close(int fd);
-        // Step 5: atomic rename over the target.
-        virtual bool Rename(const std::string& from, const std::string& to);
-        // Step 6: fsync of the directory, so that the rename itself is durable. A file system
-        // that cannot sync directories (EINVAL) counts as success.
-        virtual bool SyncDirectory(const std::string& dir);
-        // Clean-up of a temporary file after a failed step.
-        virtual void Remove(const std::string& path);
-        // After a successful save: removes the temporary files of `target` that saves killed
-        // before their rename left behind: "<target>.tmp.<pid>.<n>" (decimal pid and n), of this
-        // process or of a process that no longer runs. Nothing else is touched; failures are
-        // ignored.
-        virtual void RemoveStaleTemps(const std::string& target);
-
-        // The in-place save, used when CreateTemp fails; then WriteAll, Resize, Sync and Close
-        // run on the descriptor returned here.
-        // Opens the existing regular file `target` for writing, without creating or truncating
-        // it and without blocking; the descriptor or -1 (also for anything but a regular file).
-        virtual int OpenInPlace(const std::string& target);
-        // Cuts the file to `size` bytes (after the new content has been written over the old).
-        virtual bool Resize(int fd, std::size_t size);
-
-        // The shared POSIX implementation.
-        static FileOps& Default();
-    };
-
     struct Line {
         std::string text;   // without its line ending
         std::string ending; // "\r\n", "\n", "\r" or "" (only the last line may have none)
@@ -101,17 +51,14 @@ public:
     static IniFile Parse(std::string_view bytes);
     std::string Serialize() const;
 
-    // Replaces the content with the file at `path`. A missing file gives an empty file and true;
-    // any other read failure gives an empty file and false, with errno set to ReadAll's result.
-    bool Load(const std::string& path, FileOps& ops = FileOps::Default());
-    // Crash-safe save (see above), or the in-place save when no temporary file can be made.
-    // False, with errno set by the step that failed, when any step fails; unless the failure came
-    // after the rename, the old file is then untouched and the temporary file removed. Stale
-    // temporary files go after a success.
-    bool Save(const std::string& path, FileOps& ops = FileOps::Default()) const;
-    // The same save for any bytes: the game's other files (the best run's replay) are written
-    // the same crash-safe way.
-    static bool SaveBytes(const std::string& path, std::string_view data, FileOps& ops = FileOps::Default());
+    // Replaces the content with the file at `path`, a regular file of at most MaxFileBytes. A
+    // missing file gives an empty file and true; any other read failure gives an empty file and
+    // false, with errno set to the reader's result (EISDIR for a folder, EINVAL for anything else
+    // that is not a regular file, EFBIG when it is larger than MaxFileBytes).
+    bool Load(const std::string& path, Platform::FileOps& ops = Platform::FileOps::Default());
+    // Platform::SaveFile of the serialized lines: crash-safe, or in place where no temporary file
+    // can be made. False, with errno set by the step that failed.
+    bool Save(const std::string& path, Platform::FileOps& ops = Platform::FileOps::Default()) const;
 
     // The value of `key` in `section` (quotes stripped), or nothing when there is no such key.
     std::optional<std::string> GetString(std::string_view section, std::string_view key) const;
@@ -136,18 +83,15 @@ public:
 
     // Reads one int from the file at `path` (the default when the file or key is missing).
     static std::int32_t ReadInt(const std::string& path, std::string_view section, std::string_view key,
-                                std::int32_t defaultValue, FileOps& ops = FileOps::Default());
+                                std::int32_t defaultValue, Platform::FileOps& ops = Platform::FileOps::Default());
     // Writes one key: re-reads the file, sets the key, saves crash-safely. The file (and the
     // section) is created when missing; a symbolic link is followed and its target replaced.
     // False when the file exists but cannot be read (errno as Load), the names are not writable
     // (Set; errno EINVAL), or the save fails (errno as Save).
     static bool WriteString(const std::string& path, std::string_view section, std::string_view key,
-                            std::string_view value, FileOps& ops = FileOps::Default());
+                            std::string_view value, Platform::FileOps& ops = Platform::FileOps::Default());
 
 private:
-    // The fallback of Save: `data` written over the existing file at `path`. False when any step
-    // fails.
-    static bool SaveInPlace(const std::string& path, std::string_view data, FileOps& ops);
     // Index of the first header line of `section`, or npos.
     std::size_t FindSection(std::string_view section) const;
     // Index of the first key line of `key` in the section starting at header `sectionLine`.

@@ -1,5 +1,6 @@
-// Where the game's files are, relative to the running program. The game runs from a build tree
-// or a portable folder (Resource/ and Game.ini beside the program) or installed under a prefix:
+// Where the game's files are, relative to the running program (Platform::ProgramFolder). The game
+// runs from a build tree or a portable folder (Resource/ and Game.ini beside the program) or
+// installed under a prefix:
 //
 //     <prefix>/games/wadamoku                          the program
 //     <prefix>/share/games/wadamoku/Resource/          its pictures and sounds
@@ -12,13 +13,9 @@ namespace Framework {
 // The installed data folder, relative to the folder of the program.
 inline constexpr const char* InstalledDataFolder = "../share/games/wadamoku";
 
-// Folder of the running program (no trailing '/'), or "" when the system does not tell.
-std::string ProgramDirectory();
 // "<programDir>/../share/games/wadamoku" with the ".." resolved lexically (the program's path is
 // already free of links), e.g. "/usr/share/games/wadamoku" for a program in "/usr/games".
 // "" for an empty programDir.
 std::string InstalledDataDirectory(const std::string& programDir);
-// True when `path` names a directory (links followed).
-bool IsDirectory(const std::string& path);
 
 } // namespace Framework

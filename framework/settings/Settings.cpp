@@ -2,8 +2,9 @@
 
 #include "framework/Application.h"
 #include "framework/Trace.h"
-#include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 #include "framework/settings/IniFile.h"
+#include "platform/Files.h"
 #include "platform/Kit.h"
 
 #include <cerrno>
@@ -13,10 +14,6 @@
 namespace Framework {
 
 namespace {
-
-bool ReadBool(const IniFile& file, const char* section, const char* key, std::int32_t defaultValue) {
-    return file.GetInt(section, key, defaultValue) != 0;
-}
 
 std::int32_t Clamp255(std::int32_t value) {
     return value < 0 ? 0 : (value > 255 ? 255 : value);
@@ -71,7 +68,7 @@ void WriteKey(const char* section, const char* key, std::int32_t value) {
         // The player's config folder is made on the first save; a failure shows in the write.
         const auto slash = location.path.rfind('/');
         if (slash != std::string::npos && slash > 0) {
-            MakeFolders(location.path.substr(0, slash));
+            Platform::MakeFolders(location.path.substr(0, slash));
         }
     }
     errno = 0;
@@ -110,27 +107,12 @@ void ReadSettings(Application& app) {
         SayReadProblem(app, path, errno);
     }
 
-    app.fullScreen = ReadBool(file, "Window", "FullScreen", 0);
-    app.windowSize = file.GetInt("Window", "WindowSize", 2);
-    app.graphicDevice = file.GetInt("Window", "GraphicDevice", 0);
-    app.defaultPosition = ReadBool(file, "Window", "DefaultPosition", 1);
-    app.positionX = file.GetInt("Window", "PositionX", 0);
-    app.positionY = file.GetInt("Window", "PositionY", 0);
-    app.hardware = ReadBool(file, "Draw", "Hardware", 1);
-    std::int32_t fpsControl = file.GetInt("Draw", "FpsControl", 1);
-    app.halfDraw = ReadBool(file, "Draw", "HalfDraw", 0);
-    app.bgmOn = ReadBool(file, "Sound", "Bgm", 1);
-    app.seOn = ReadBool(file, "Sound", "Se", 1);
-    app.seVolume = file.GetInt("Sound", "SeVolume", 255);
-    app.bgmVolume = file.GetInt("Sound", "BgmVolume", 255);
-    app.debugLog = ReadBool(file, "Debug", "Log", 0);
-    app.debugInfo = ReadBool(file, "Debug", "Info", 0);
-    app.debugCheat = ReadBool(file, "Debug", "Cheat", 0);
-    app.maniacUnlocked = ReadBool(file, "Game", "Maniac", 0);
-    app.saintUnlocked = ReadBool(file, "Game", "Saint", 0);
-    app.highScore = file.GetInt("Game", "HighScore", 0);
+    for (const SettingField& field : Application::SettingFields()) {
+        const SettingRow& row = RowOf(field.id);
+        field.Set(app, file.GetInt(row.section, row.key, row.defaultValue));
+    }
 
-    switch (fpsControl) {
+    switch (app.fpsControl) {
     case 0:
         app.unlimitedFrameRate = false;
         app.waitVSync = false;
@@ -154,7 +136,7 @@ void ReadSettings(Application& app) {
 
     // A replay plays with the settings it was recorded with.
     if (app.options.replaySettings) {
-        app.options.replaySettings->ApplyTo(app);
+        ApplyReplaySettings(*app.options.replaySettings, app);
     }
 }
 
@@ -192,7 +174,7 @@ void SaveHighScore(std::int32_t score) {
     WriteKey("Game", "HighScore", score);
     Application::Instance().highScore = score;
     // The run that set it is kept, so that anyone can watch it and check the score.
-    KeepBestRun(Application::Instance());
+    KeepBestRun(Application::Instance(), score);
 }
 
 } // namespace Framework

@@ -3,12 +3,17 @@
 // behaviour (scoring, fish motion, timing, sounds, scene flow) shows here as the first event
 // that differs.
 //
-// When a change of behaviour is meant, update the trace deliberately and commit it with the
-// change that caused it:
+// The trace is also the play version's witness: tests/golden/normal-level.play holds the
+// PlayVersion it was recorded under, and a trace that changes while PlayVersion stays the same
+// fails (replays of the old play would be ranked as if they were of the new). When a change of
+// behaviour is meant, raise PlayVersion (framework/automation/Replay.h), then update the trace
+// deliberately and commit both with the change that caused them:
 //   WADAMOKU_UPDATE_GOLDEN=1 ./build/test/tests/wadamoku_e2e --gtest_filter='GoldenReplay*'
-// (the test then writes tests/golden/normal-level.trace in the source tree and passes); review
-// the trace's diff before committing it.
+// (the test then writes tests/golden/normal-level.trace and .play in the source tree and passes;
+// it refuses while PlayVersion is unchanged); review the trace's diff before committing it.
 #include "GameProcess.h"
+
+#include "framework/automation/Replay.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +65,24 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
     const std::vector<std::string> actual = Lines(actualText);
     ASSERT_FALSE(EventsOf(actual, "level").empty()) << "the replay reaches the level's end";
 
+    const std::filesystem::path playFile = GoldenDir / "normal-level.play";
+    const int recordedPlay = std::filesystem::exists(playFile) ? std::stoi(ReadFile(playFile)) : 0;
+    const std::string difference =
+        std::filesystem::exists(golden) ? FirstDifference(Lines(ReadFile(golden)), actual) : "no golden trace";
     if (UpdateRequested()) {
+        ASSERT_TRUE(difference.empty() || recordedPlay != Framework::PlayVersion)
+            << "play changed under PlayVersion " << Framework::PlayVersion
+            << ": raise it first (framework/automation/Replay.h)\n"
+            << difference;
         WriteFile(golden, actualText);
+        WriteFile(playFile, std::to_string(Framework::PlayVersion) + "\n");
         GTEST_SKIP() << "wrote " << golden << " (" << actual.size() << " events); review its diff";
     }
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing; see the comment at the top";
-    const std::string difference = FirstDifference(Lines(ReadFile(golden)), actual);
-    EXPECT_TRUE(difference.empty()) << difference << "\nIf the change is meant, update the golden trace (see "
-                                    << "tests/e2e/GoldenReplayTest.cpp).";
+    EXPECT_TRUE(difference.empty()) << difference << "\nIf the change is meant, raise PlayVersion and update "
+                                    << "the golden trace (see tests/e2e/GoldenReplayTest.cpp).";
+    EXPECT_EQ(recordedPlay, Framework::PlayVersion)
+        << "PlayVersion was raised: re-record the golden trace under it (see tests/e2e/GoldenReplayTest.cpp).";
 }
 
 } // namespace

@@ -67,6 +67,7 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
     fs::resize_file(Dir() / "big.ini", std::uintmax_t{100} << 20); // sparse: no disk used
     const std::string offScreen = "[Window]\nDefaultPosition=0\nPositionX=99999\nPositionY=-99999\n";
     WriteFile(Dir() / "offscreen.ini", offScreen);
+    WriteFile(Dir() / "escape.txt", "0 0x1000\n"); // Escape held: the game ends in its first pass
     const std::vector<std::string> windowed = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     struct Case {
         const char* label;
@@ -101,6 +102,18 @@ TEST_F(ProgramTest, FailuresAreSaidOnceAndShowInTheExitCode) {
          3,
          "no/shot.png: cannot write the screenshot: No such file or directory",
          30},
+        {"screenshot of a frame the run ends before",
+         {"--input", "escape.txt", "--screenshot", "10:late.png", "--trace", "t.jsonl"},
+         {},
+         3,
+         "late.png: cannot write the screenshot: the run ended after 0 frames, before frame 10",
+         0},
+        {"trace into a missing folder",
+         {"--trace", "no/t.jsonl"},
+         {},
+         2,
+         "no/t.jsonl: cannot write the trace: No such file or directory",
+         -1},
         {"screenshot past the last frame",
          {"--screenshot", "30:late.png", "--trace", "t.jsonl"},
          {},
@@ -180,7 +193,8 @@ TEST_F(ProgramTest, ARecordReplaysTheSession) {
                                "first.jsonl", "--settings", "G1.ini", "--frames", "200"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string record = ReadFile(Dir() / "rec.txt");
-    EXPECT_EQ(record.rfind("wadamoku-replay 1\n", 0), 0u) << record;
+    EXPECT_EQ(record.rfind("wadamoku-replay 2\n", 0), 0u) << record;
+    EXPECT_NE(record.find("\nlevel none\nrun none\n"), std::string::npos) << "a whole session";
     EXPECT_NE(record.find("\nseed 0x000000000000004D\n"), std::string::npos) << record;
     const std::string input = "\ninput\n0 0x0\n3 0x100\n50 0x0\n60 0x10\n61 0x0\n90 0x8\n95 0x0\nend 200\n";
     ASSERT_GE(record.size(), input.size());

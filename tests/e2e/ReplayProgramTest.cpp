@@ -46,7 +46,7 @@ std::string MenuScript(int grade) {
 // A level of the NORMAL grade is cleared by the autoplayer well within this many frames.
 constexpr int LevelFrames = 4500;
 
-class ReplayTest : public GameProcessTest {
+class ReplayProgramTest : public GameProcessTest {
 protected:
     void SetUp() override {
         GameProcessTest::SetUp();
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
+TEST_F(ReplayProgramTest, ARecordWithoutASeedReplaysTheSameTrace) {
     const GameRun record = Run({"--renderer", "null", "--level", "0:0", "--autoplay", "--record", "run.replay",
                                 "--trace", "a.jsonl", "--settings", "a/G.ini", "--frames", "1500"});
     ASSERT_EQ(record.exitCode, 0) << record.err;
@@ -83,7 +83,7 @@ TEST_F(ReplayTest, ARecordWithoutASeedReplaysTheSameTrace) {
     EXPECT_EQ(Comparable(Trace("b.jsonl")), Comparable(Trace("a.jsonl")));
 }
 
-TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsWhichStayUntouched) {
+TEST_F(ReplayProgramTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsWhichStayUntouched) {
     WriteFile(Dir() / "a/G.ini", "[Window]\nWindowSize=0\n[Game]\nManiac=1\nSaint=1\n");
     WriteFile(Dir() / "script.txt", MenuScript(3));
     const GameRun record = Run({"--renderer", "null", "--input", "script.txt", "--autoplay", "--record", "run.replay",
@@ -111,7 +111,7 @@ TEST_F(ReplayTest, ASmallWindowAndUnlockedGradesReplayTheSameUnderOtherSettingsW
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
 
-TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) {
+TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) {
     const std::vector<std::string> lastLevel = {"--renderer", "null",       "--level",
                                                 "0:2",        "--autoplay", "--settings",
                                                 "a/G.ini",    "--frames",   std::to_string(LevelFrames)};
@@ -134,8 +134,10 @@ TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) 
     EXPECT_EQ(Field(kept[0], "ok"), "true") << kept[0];
     EXPECT_EQ(Field(kept[0], "path"), "a/best.replay") << kept[0];
     const std::string best = ReadFile(Dir() / "a/best.replay");
-    EXPECT_NE(best.find("\nHighScore 0\n"), std::string::npos) << "the settings as the session began";
-    EXPECT_EQ(best.substr(best.rfind("\nend ") + 1), "end " + std::to_string(IntField(kept[0], "frame") + 1) + "\n");
+    EXPECT_NE(best.find("\nHighScore 0\n"), std::string::npos) << "the settings as the run began";
+    EXPECT_NE(best.find("\nlevel 0:2\nrun 0:2\n"), std::string::npos) << "a --level launch stays marked";
+    EXPECT_EQ(best.substr(best.rfind("\nend ") + 1),
+              "end " + std::to_string(IntField(kept[0], "frame") + 1) + "\ntotal " + score + "\n");
 
     // No new high score: the best run stays as it was.
     WriteFile(Dir() / "a/G.ini", "[Game]\nHighScore=99999999\n");
@@ -166,7 +168,71 @@ TEST_F(ReplayTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSameScore) 
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
 
-TEST_F(ReplayTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
+// The catches and level ends of a trace in frames first..last, as their lines.
+std::vector<std::string> PlayEvents(const std::vector<std::string>& trace, int first, int last) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace) {
+        const std::string event = Field(line, "event");
+        const int frame = IntField(line, "frame");
+        if ((event == "catch" || event == "level") && frame >= first && frame <= last) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// A session of several runs (the autoplayer going round the menus), cut where a run after the
+// first sets the record: best.replay holds that run alone, from the pass its first level was
+// made in, and re-plays it with the same catches and level ends at the same frames.
+TEST_F(ReplayProgramTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysItsEvents) {
+    constexpr int SessionFrames = 4 * 3 * LevelFrames;
+    for (const char* seed : {"11", "12", "13", "14", "15", "16"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        const std::vector<std::string> args = {"--renderer", "null",       "--autoplay-loop", "--seed",
+                                               seed,         "--settings", "a/G.ini"};
+        auto session = [&](int frames, const std::string& trace) {
+            fs::remove(Dir() / "a/G.ini");
+            fs::remove(Dir() / "a/best.replay");
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"--frames", std::to_string(frames), "--trace", trace});
+            const GameRun game = Run(all);
+            EXPECT_EQ(game.exitCode, 0) << game.err;
+            return Trace(trace);
+        };
+        // The first record after the first run ends the session.
+        const auto kept = EventsOf(session(SessionFrames, "long.jsonl"), "bestReplay");
+        if (kept.size() < 2) {
+            continue; // the first run stayed the best: another seed
+        }
+        const int recordFrame = IntField(kept[1], "frame");
+        const auto trace = session(recordFrame + 1, "s.jsonl");
+        ASSERT_EQ(EventsOf(trace, "bestReplay").size(), 2u);
+        const auto runs = EventsOf(trace, "level");
+        ASSERT_GE(runs.size(), 6u) << "two runs of three levels";
+
+        const std::string best = ReadFile(Dir() / "a/best.replay");
+        ASSERT_EQ(best.rfind("wadamoku-replay 2\n", 0), 0u) << best;
+        const std::size_t clockAt = best.find("\nclock ");
+        ASSERT_NE(clockAt, std::string::npos) << best;
+        const int clock = std::stoi(best.substr(clockAt + 7));
+        EXPECT_GT(clock, IntField(runs[2], "frame")) << "the run begins after the run before it ended";
+        EXPECT_NE(best.find("\nlevel none\nrun 0:0\n"), std::string::npos) << best;
+        EXPECT_EQ(best.substr(best.rfind("\nend ") + 1),
+                  "end " + std::to_string(recordFrame + 1) + "\ntotal " + Field(runs.back(), "total") + "\n");
+
+        const GameRun replay = Run({"--renderer", "null", "--replay", "a/best.replay", "--trace", "r.jsonl"});
+        ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        const auto replayed = Trace("r.jsonl");
+        const auto expected = PlayEvents(trace, clock, recordFrame);
+        ASSERT_EQ(EventsOf(expected, "level").size(), 3u);
+        EXPECT_EQ(PlayEvents(replayed, 0, recordFrame), expected);
+        EXPECT_EQ(Field(EventsOf(replayed, "save").back(), "value"), Field(runs.back(), "total"));
+        return;
+    }
+    FAIL() << "no seed gave a session whose record is set by a later run";
+}
+
+TEST_F(ReplayProgramTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
     const std::string header = "game 1.0.0\nseed 0x2A\nlevel none\nWindowSize 0\nFullScreen 0\nHalfDraw 0\n"
                                "Bgm 1\nSe 1\nCheat 0\nManiac 0\nSaint 0\nHighScore 0\n";
     const struct {
@@ -174,8 +240,8 @@ TEST_F(ReplayTest, DamagedReplaysEndWithCodeTwoAndOneLineBeforeAnythingStarts) {
         std::string text;
         const char* message;
     } cases[] = {
-        {"another format version", "wadamoku-replay 2\n" + header + "input\n0 0\n",
-         "r.replay:1: replay format 2; this game plays format 1"},
+        {"a later format version", "wadamoku-replay 3\n" + header + "input\n0 0\n",
+         "r.replay:1: replay format 3; this game plays formats 1 to 2"},
         {"a damaged header", "wadamoku-replay 1\n" + header + "seed 0x2B\ninput\n0 0\n",
          "r.replay:14: damaged header: \"seed\" given twice"},
         {"a header cut off", "wadamoku-replay 1\ngame 1.0.0\nseed 0x2",

@@ -4,8 +4,7 @@
 //  - after writing one key, reading the new file gives the written value for that key and the
 //    old value for every other probed key;
 //  - the save steps run in order and the new file replaces the old one whole.
-// Build: clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I<repo> IniFileFuzz.cpp
-//        <repo>/framework/IniFile.cpp
+// Build: tests/fuzz/CMakeLists.txt (the INI module with the platform's file interface).
 #include "framework/settings/IniFile.h"
 
 #include <cerrno>
@@ -23,11 +22,11 @@ namespace {
 using Framework::IniFile;
 
 // A one-file disk in memory.
-class MemoryOps : public IniFile::FileOps {
+class MemoryOps : public Platform::FileOps {
 public:
     explicit MemoryOps(std::string content) : disk(std::move(content)) {}
 
-    int ReadAll(const std::string&, std::string* out) override {
+    int ReadAll(const std::string&, std::size_t, std::string* out) override {
         *out = disk;
         return 0;
     }

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) into build/fuzz and runs each
 # one briefly over its seeds, side by side. Fails when a target crashes, leaks or trips a sanitizer.
 #
-#     tests/fuzz/run.sh            # 20 s per target, both at once
+#     tests/fuzz/run.sh            # 20 s per target, all at once
 #     FUZZ_SECONDS=300 tests/fuzz/run.sh
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,9 +15,10 @@ cmake --build "$BUILD" -j2
 # Seeds: the image seeds are written by ImgSeeds (no binary file is kept in the repository);
 # text seeds come from tests/fuzz/corpus/<target>/.
 rm -rf "$BUILD/seeds" "$BUILD/found"
-mkdir -p "$BUILD/seeds/img" "$BUILD/seeds/ini" "$BUILD/found/img" "$BUILD/found/ini" "$BUILD/artifacts"
+mkdir -p "$BUILD/seeds/img" "$BUILD/seeds/ini" "$BUILD/seeds/replay" "$BUILD/found/img" "$BUILD/found/ini" \
+    "$BUILD/found/replay" "$BUILD/artifacts"
 "$BUILD/ImgSeeds" "$BUILD/seeds/img"
-for kind in img ini; do
+for kind in img ini replay; do
     if [ -d "$ROOT/tests/fuzz/corpus/$kind" ]; then
         find "$ROOT/tests/fuzz/corpus/$kind" -maxdepth 1 -type f ! -name '.*' ! -name 'README*' \
             -exec cp {} "$BUILD/seeds/$kind/" \;
@@ -50,8 +51,11 @@ run_target ImageFuzz img >"$BUILD/ImageFuzz.out" 2>&1 &
 image=$!
 run_target IniFileFuzz ini >"$BUILD/IniFileFuzz.out" 2>&1 &
 ini=$!
+run_target ReplayFuzz replay >"$BUILD/ReplayFuzz.out" 2>&1 &
+replay=$!
 status=0
 wait "$image" || status=1
 wait "$ini" || status=1
-cat "$BUILD/ImageFuzz.out" "$BUILD/IniFileFuzz.out"
+wait "$replay" || status=1
+cat "$BUILD/ImageFuzz.out" "$BUILD/IniFileFuzz.out" "$BUILD/ReplayFuzz.out"
 exit $status

@@ -1,8 +1,8 @@
-// File operations for the crash-safe save with a fault injected at one step (tests of the
-// settings file and of the best run's replay).
+// File operations for the crash-safe save (Platform::SaveFile) with a fault injected at one step
+// (tests of the save itself, of the settings file and of the best run's replay).
 #pragma once
 
-#include "framework/settings/IniFile.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <string>
@@ -17,7 +17,7 @@ namespace FileFaults {
 //    writes half the bytes.
 //  The in-place save (when no temporary file can be made) runs steps 7 (open), 2, 8 (resize), 3
 //  and 4; with `noTemp` set, step 1 always fails as in a folder the process may not write to.
-class FaultyOps : public Framework::IniFile::FileOps {
+class FaultyOps : public Platform::FileOps {
 public:
     enum Mode { Fail, Crash };
     FaultyOps(int step, Mode mode, bool noTemp = false) : step_(step), mode_(mode), noTemp_(noTemp) {}

@@ -380,7 +380,8 @@ TEST_F(FrameworkFixture, ScreenshotsAreSavedAfterTheFrameIsDrawnAndBeforeItIsPre
     UseFirstScene("A");
     app.options.frames = 5;
     app.options.screenshots = {{2, "two.png"}, {4, "four.png"}, {2, "again.png"}, {9, "never.png"}};
-    ASSERT_EQ(app.Run(), 0);
+    // Frame 9 is never reached: that screenshot is missing, which the exit code says.
+    ASSERT_EQ(app.Run(), Framework::WriteFailedExitCode);
     std::vector<std::string> seen;
     int frame = 0;
     for (const FakeCall& c : kit.calls) {

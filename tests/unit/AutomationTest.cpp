@@ -5,6 +5,7 @@
 #include "framework/automation/InputRecorder.h"
 #include "framework/automation/InputScript.h"
 #include "framework/automation/Replay.h"
+#include "framework/automation/SessionReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,11 @@ TEST_F(AutomationTest, ScriptReplacesTheDeviceAndTheRecordReplaysIt) {
     automation.Finish();
     const std::string header = Framework::FormatReplayHeader(Framework::CaptureReplayHeader(app, 7));
     EXPECT_EQ(ReadFile(record), header + "0 0x0\n2 0x10\n4 0x0\nend 6\n");
-    // The session's record in memory, for the best run, holds the same.
+    // The session's record in memory has the same header, and keeps nothing while no run is under
+    // way.
     ASSERT_NE(app.session, nullptr);
-    EXPECT_EQ(app.session->Text(), ReadFile(record));
+    EXPECT_EQ(Framework::FormatReplayHeader(app.session->Header()), header);
+    EXPECT_EQ(app.session->Entries(), 0u);
 
     // The record read back as a replay gives the same seed and bits.
     Framework::Replay replay;

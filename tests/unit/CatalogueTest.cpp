@@ -236,7 +236,7 @@ struct RootCase {
     const char* expected; // relative to the tree, or "Resource" for the working directory's
 };
 
-constexpr RootCase kRootCases[] = {
+constexpr RootCase RootCases[] = {
     {"every place: the working directory wins", true, true, true, "Resource"},
     {"beside the program before the installed data", false, true, true, "games/Resource"},
     {"installed data alone", false, false, true, "share/games/wadamoku/Resource"},
@@ -245,7 +245,7 @@ constexpr RootCase kRootCases[] = {
 };
 
 TEST_F(ResourceRootTest, SearchOrderIsWorkingDirectoryBesideTheProgramThenInstalledData) {
-    for (const RootCase& c : kRootCases) {
+    for (const RootCase& c : RootCases) {
         SCOPED_TRACE(c.name);
         const auto tree = TempDir() / "tree";
         std::filesystem::remove_all(tree);

@@ -1,3 +1,5 @@
+#include "FrameworkFixture.h"
+
 #include "framework/FrameSteps.h"
 
 #include <gtest/gtest.h>
@@ -68,3 +70,36 @@ TEST(FrameSteps, RestartDelaysTheNextUpdateByAPeriod) {
 }
 
 } // namespace
+
+// The page's loop on a scripted clock: the one-second frame count (the play screen's counter)
+// counts the updates the loop ran, as the desktop's paced loop does.
+namespace FrameworkTest {
+namespace {
+
+TEST_F(FrameworkFixture, ThePagesLoopCountsTheUpdatesOfTheLastSecond) {
+    UseFirstScene("A");
+    Start();
+    Framework::FrameSteps steps;
+    double clock = 123456.0; // a page's clock does not start at 0
+    const auto now = [&clock] { return clock; };
+    std::vector<int> stepsTimed;
+    for (int call = 0; call <= 60; ++call) {
+        clock = 123456.0 + call * 1000.0 / 60.0;
+        ASSERT_TRUE(Framework::RunDueSteps(app, steps, 1, now, [&](double) { stepsTimed.push_back(call); }));
+    }
+    EXPECT_EQ(app.frameCount, 61);
+    EXPECT_EQ(app.fps, 60) << "a second of 60 updates";
+    EXPECT_EQ(stepsTimed.size(), 61u);
+
+    // Twice the updates a callback (an automated run sped up): twice the count.
+    for (int call = 61; call <= 120; ++call) {
+        clock = 123456.0 + call * 1000.0 / 60.0;
+        ASSERT_TRUE(Framework::RunDueSteps(app, steps, 2, now, {}));
+    }
+    // The update that closes the window is its last: the second update of that callback counts in
+    // the next one.
+    EXPECT_EQ(app.fps, 2 * 60 - 1);
+}
+
+} // namespace
+} // namespace FrameworkTest

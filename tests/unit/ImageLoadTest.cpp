@@ -2,7 +2,7 @@
 // complemented in memory; damaged .img files fail without touching the image set.
 #include "ResourceFixture.h"
 
-#include "platform/FileBytes.h"
+#include "platform/Files.h"
 #include "platform/SdlKit.h"
 #include "resource/Catalogue.h"
 
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialImg{"over_the_size_cap",
                    [](const std::filesystem::path& p) {
                        WriteFile(p, Complemented(MakeBmp(32, 32)));
-                       std::filesystem::resize_file(p, Platform::kMaxImageFileBytes + 1);
+                       std::filesystem::resize_file(p, Platform::MaxImageFileBytes + 1);
                    }}),
     [](const ::testing::TestParamInfo<SpecialImg>& info) { return std::string(info.param.label); });
 

@@ -65,10 +65,10 @@ struct ParseCase {
 };
 
 TEST(IniFileParseInt, FollowsTheProfileNumberRules) {
-    constexpr std::int32_t kDefault = -99;
+    constexpr std::int32_t Default = -99;
     const ParseCase cases[] = {
-        {"", kDefault},
-        {"   ", kDefault},
+        {"", Default},
+        {"   ", Default},
         {"0", 0},
         {"12", 12},
         {"-12", -12},
@@ -97,7 +97,7 @@ TEST(IniFileParseInt, FollowsTheProfileNumberRules) {
         {"99999999999999999999", static_cast<std::int32_t>(1661992959u)}, // 10^20 - 1 mod 2^32
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(IniFile::ParseInt(c.text, kDefault), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(IniFile::ParseInt(c.text, Default), c.expected) << '"' << c.text << '"';
     }
 }
 
@@ -112,7 +112,7 @@ struct ReadCase {
 };
 
 TEST(IniFileRead, FollowsTheProfileRules) {
-    constexpr std::int32_t kDefault = -1;
+    constexpr std::int32_t Default = -1;
     const ReadCase cases[] = {
         {"plain", "[Game]\nHighScore=5\n", "Game", "HighScore", 5},
         {"section case", "[GAME]\nHighScore=5\n", "Game", "HighScore", 5},
@@ -121,25 +121,25 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"blanks", "  [ Game ]  \n \t HighScore \t = \t 7 \t\n", "Game", "HighScore", 7},
         {"blank in name", "[Game]\nHigh Score=3\n", "Game", "High Score", 3},
         {"first section wins", "[Game]\nA=1\n[Game]\nA=2\nB=3\n", "Game", "A", 1},
-        {"second section never searched", "[Game]\nA=1\n[Game]\nB=3\n", "Game", "B", kDefault},
+        {"second section never searched", "[Game]\nA=1\n[Game]\nB=3\n", "Game", "B", Default},
         {"first key wins", "[Game]\nA=1\nA=2\n", "Game", "A", 1},
-        {"key of another section", "[Other]\nA=1\n[Game]\n", "Game", "A", kDefault},
-        {"key before any section", "A=1\n[Game]\n", "Game", "A", kDefault},
-        {"missing section", "[Other]\nA=1\n", "Game", "A", kDefault},
+        {"key of another section", "[Other]\nA=1\n[Game]\n", "Game", "A", Default},
+        {"key before any section", "A=1\n[Game]\n", "Game", "A", Default},
+        {"missing section", "[Other]\nA=1\n", "Game", "A", Default},
         {"semicolon comment", "[Game]\n;A=1\nA=2\n", "Game", "A", 2},
-        {"indented comment", "[Game]\n  ; A=1\n", "Game", "A", kDefault},
-        {"commented header", ";[Game]\nA=1\n", "Game", "A", kDefault},
+        {"indented comment", "[Game]\n  ; A=1\n", "Game", "A", Default},
+        {"commented header", ";[Game]\nA=1\n", "Game", "A", Default},
         {"hash is no comment", "[Game]\n#A=1\n", "Game", "#A", 1},
-        {"hash line is its own key", "[Game]\n#A=1\n", "Game", "A", kDefault},
+        {"hash line is its own key", "[Game]\n#A=1\n", "Game", "A", Default},
         {"hash line skipped", "[Game]\n# note\nA=4\n", "Game", "A", 4},
         {"double quotes", "[Game]\nA=\"12\"\n", "Game", "A", 12},
         {"single quotes", "[Game]\nA='12'\n", "Game", "A", 12},
         {"blanks inside quotes", "[Game]\nA=\" 12 \"\n", "Game", "A", 12},
         {"unmatched quotes kept", "[Game]\nA=\"12'\n", "Game", "A", 0},
         {"one quote kept", "[Game]\nA=\"12\n", "Game", "A", 0},
-        {"empty quotes", "[Game]\nA=\"\"\n", "Game", "A", kDefault},
-        {"empty value", "[Game]\nA=\n", "Game", "A", kDefault},
-        {"blank value", "[Game]\nA=   \n", "Game", "A", kDefault},
+        {"empty quotes", "[Game]\nA=\"\"\n", "Game", "A", Default},
+        {"empty value", "[Game]\nA=\n", "Game", "A", Default},
+        {"blank value", "[Game]\nA=   \n", "Game", "A", Default},
         {"text value", "[Game]\nA=abc\n", "Game", "A", 0},
         {"trailing text", "[Game]\nA=12abc\n", "Game", "A", 12},
         {"hex", "[Game]\nA=0x10\n", "Game", "A", 16},
@@ -147,20 +147,20 @@ TEST(IniFileRead, FollowsTheProfileRules) {
         {"wraps negative", "[Game]\nA=2147483648\n", "Game", "A", INT32_MIN},
         {"equals in value", "[Game]\nA=5=6\n", "Game", "A", 5},
         {"line without equals", "[Game]\nA\nA=5\n", "Game", "A", 5},
-        {"only line without equals", "[Game]\nA 5\n", "Game", "A", kDefault},
+        {"only line without equals", "[Game]\nA 5\n", "Game", "A", Default},
         {"header without bracket", "[Game\nA=6\n", "Game", "A", 6},
         {"text after header", "[Game] tail\nA=6\n", "Game", "A", 6},
         {"crlf", "[Game]\r\nA=8\r\n", "Game", "A", 8},
         {"old Mac line ends", "[Game]\rHighScore=3\r", "Game", "HighScore", 3},
         {"old Mac, second key", "[Game]\rA=1\rB=2\r", "Game", "B", 2},
-        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", kDefault},
+        {"old Mac, key of another section", "[Other]\rA=1\r[Game]\rB=2", "Game", "A", Default},
         {"mixed line ends", "[Other]\r\nA=1\n[Game]\rA=9\r\n", "Game", "A", 9},
         {"no final newline", "[Game]\nA=9", "Game", "A", 9},
-        {"empty file", "", "Game", "A", kDefault},
+        {"empty file", "", "Game", "A", Default},
     };
     for (const ReadCase& c : cases) {
         IniFile file = IniFile::Parse(c.content);
-        EXPECT_EQ(file.GetInt(c.section, c.key, kDefault), c.expected) << c.what;
+        EXPECT_EQ(file.GetInt(c.section, c.key, Default), c.expected) << c.what;
     }
 }
 
@@ -277,17 +277,6 @@ TEST(IniFileDisk, EachWriteRereadsTheFile) {
     EXPECT_EQ(ReadFile(path), "; tuned by hand\n[Sound]\nBgm=1\nSeVolume=100\nSe=0\n");
 }
 
-TEST(IniFileDisk, KeepsThePermissionsOfTheOldFile) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    WriteFile(path, "[Game]\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(IniFile::WriteString(path, "Game", "Saint", "1"));
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
 TEST(IniFileDisk, WritesThroughASymbolicLink) {
     TempDir dir;
     fs::create_directory(dir.path() / "dotfiles");
@@ -360,178 +349,27 @@ TEST(IniFileDisk, AFileOverTheCapIsNeitherReadNorRewritten) {
     EXPECT_EQ(IniFile::ReadInt(path, "Game", "HighScore", 3), 6);
 }
 
-// ---- Interrupted saves ----------------------------------------------------------------------
+// ---- Saving through the platform --------------------------------------------------------------
+//
+// Every step of the crash-safe save, failing or killed, is Platform::SaveFile's (FilesTest); here
+// only that a write goes through the file operations it is given and reports their failure.
 
 using FileFaults::FaultyOps;
 
-struct InterruptCase {
-    int step;
-    FaultyOps::Mode mode;
-    bool newContentOnDisk; // otherwise exactly the old content (or still no file)
-};
-
-class IniFileInterruptedSave : public ::testing::TestWithParam<InterruptCase> {};
-
-TEST_P(IniFileInterruptedSave, LeavesExactlyTheOldOrTheNewFile) {
-    const InterruptCase& c = GetParam();
-    for (bool oldExists : {true, false}) {
-        SCOPED_TRACE(oldExists ? "file existed" : "no file before");
-        TempDir dir;
-        const std::string path = dir.File("Game.ini");
-        const std::string oldContent = "; hand notes\r\n[Game]\r\nHighScore=100\r\nManiac=1\r\n";
-        const std::string newContent =
-            oldExists ? "; hand notes\r\n[Game]\r\nHighScore=2500\r\nManiac=1\r\n" : "[Game]\nHighScore=2500\n";
-        if (oldExists) {
-            WriteFile(path, oldContent);
-        }
-
-        FaultyOps ops(c.step, c.mode);
-        bool reported = IniFile::WriteString(path, "Game", "HighScore", "2500", ops);
-        if (c.mode == FaultyOps::Fail) {
-            EXPECT_FALSE(reported); // after a crash nobody is left to hear the result
-        }
-
-        if (c.newContentOnDisk) {
-            EXPECT_EQ(ReadFile(path), newContent);
-        } else if (oldExists) {
-            EXPECT_EQ(ReadFile(path), oldContent);
-        } else {
-            EXPECT_FALSE(fs::exists(path));
-        }
-        if (c.mode == FaultyOps::Fail) {
-            // A failed step cleans up its temporary file.
-            std::vector<std::string> expected;
-            if (oldExists || c.newContentOnDisk) {
-                expected.push_back("Game.ini");
-            }
-            EXPECT_EQ(dir.Entries(), expected);
-        }
-
-        // The next start writes normally, whatever a crash left behind, and clears away the
-        // temporary file a crash left.
-        ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "2500"));
-        EXPECT_EQ(ReadFile(path), newContent);
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"});
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, IniFileInterruptedSave,
-    // Step 1 failing (no temporary file) leads to the in-place save, tested below.
-    ::testing::Values(InterruptCase{2, FaultyOps::Fail, false}, InterruptCase{3, FaultyOps::Fail, false},
-                      InterruptCase{4, FaultyOps::Fail, false}, InterruptCase{5, FaultyOps::Fail, false},
-                      InterruptCase{6, FaultyOps::Fail, true}, InterruptCase{1, FaultyOps::Crash, false},
-                      InterruptCase{2, FaultyOps::Crash, false}, InterruptCase{3, FaultyOps::Crash, false},
-                      InterruptCase{4, FaultyOps::Crash, false}, InterruptCase{5, FaultyOps::Crash, false},
-                      InterruptCase{6, FaultyOps::Crash, true}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) {
-        return std::string(info.param.mode == FaultyOps::Fail ? "Fail" : "Crash") + "AtStep" +
-               std::to_string(info.param.step);
-    });
-
-// ---- Saving in place -------------------------------------------------------------------------
-
-enum class OnDisk {
-    Old,
-    New,
-    NewOverOld, // the new bytes over the old ones, the old tail still after them
-};
-
-struct InPlaceCase {
-    const char* name;
-    int failingStep; // 0: none
-    bool reported;
-    OnDisk onDisk;
-};
-
-class IniFileSaveInPlace : public ::testing::TestWithParam<InPlaceCase> {};
-
-// Where no temporary file can be made, the existing file is rewritten in place: the same file
-// (inode, links, permissions), cut to the new length, synced.
-TEST_P(IniFileSaveInPlace, RewritesTheSameFileWhenNoTemporaryFileCanBeMade) {
-    const InPlaceCase& c = GetParam();
+TEST(IniFileDisk, AWriteSavesThroughTheGivenFileOperations) {
     TempDir dir;
     const std::string path = dir.File("Game.ini");
-    const std::string link = dir.File("Linked.ini");
-    // The new content is shorter than the old: the tail must go.
-    const std::string oldContent = "[Game]\r\nHighScore=1000000\r\nManiac=1\r\n";
-    const std::string newContent = "[Game]\r\nHighScore=25\r\nManiac=1\r\n";
+    const std::string oldContent = "[Game]\r\nHighScore=100\r\n";
     WriteFile(path, oldContent);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    FaultyOps ops(c.failingStep, FaultyOps::Fail, true);
-    EXPECT_EQ(IniFile::WriteString(path, "Game", "HighScore", "25", ops), c.reported);
-    switch (c.onDisk) {
-    case OnDisk::Old:
-        EXPECT_EQ(ReadFile(path), oldContent);
-        break;
-    case OnDisk::New:
-        EXPECT_EQ(ReadFile(path), newContent);
-        break;
-    case OnDisk::NewOverOld:
-        EXPECT_EQ(ReadFile(path), newContent + oldContent.substr(newContent.size()));
-        break;
-    }
+    FaultyOps failing(5, FaultyOps::Fail); // the rename
+    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "2500", failing));
+    EXPECT_EQ(ReadFile(path), oldContent);
 
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
-    EXPECT_EQ(after.st_nlink, 2u) << "its hard link kept";
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFile(link), ReadFile(path));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Game.ini", "Linked.ini"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, IniFileSaveInPlace,
-                         ::testing::Values(InPlaceCase{"Saved", 0, true, OnDisk::New},
-                                           InPlaceCase{"OpenFails", 7, false, OnDisk::Old},
-                                           InPlaceCase{"WriteFails", 2, false, OnDisk::Old},
-                                           InPlaceCase{"ResizeFails", 8, false, OnDisk::NewOverOld},
-                                           InPlaceCase{"SyncFails", 3, false, OnDisk::New},
-                                           InPlaceCase{"CloseFails", 4, false, OnDisk::New}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(IniFileSaveInPlaceOnly, NeverCreatesAFile) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    FaultyOps ops(0, FaultyOps::Fail, true);
-    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "25", ops));
-    EXPECT_TRUE(dir.Entries().empty());
-}
-
-// ---- Stale temporary files --------------------------------------------------------------------
-
-TEST(IniFileDisk, ASuccessfulSaveRemovesOnlyTheStaleTemporaryFilesOfItsOwnNaming) {
-    TempDir dir;
-    const std::string path = dir.File("Game.ini");
-    const std::string self = std::to_string(::getpid());
-    // Ours and stale: this process's, and one of a process id no system hands out.
-    const std::vector<std::string> stale = {"Game.ini.tmp." + self + ".7", "Game.ini.tmp.999999999.1"};
-    // Kept: another running process's (pid 1 always runs), other names, other files' temporaries.
-    const std::vector<std::string> kept = {
-        "Game.ini.tmp.1.3",  "Game.ini.tmp.notes", "Game.ini.tmp." + self,         "Game.ini.tmp." + self + ".7.bak",
-        "Game.ini.tmp.-5.1", "Game.ini.tmp.12.x",  "Other.ini.tmp." + self + ".1", "Game.ini.tmp..1"};
-    for (const std::string& name : stale) {
-        WriteFile(dir.File(name), "[Game]\nHigh");
-    }
-    for (const std::string& name : kept) {
-        WriteFile(dir.File(name), "kept");
-    }
-    ASSERT_TRUE(IniFile::WriteString(path, "Game", "HighScore", "5"));
-
-    std::vector<std::string> expected = kept;
-    expected.push_back("Game.ini");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.Entries(), expected);
-
-    // A failed save removes nothing.
-    WriteFile(dir.File(stale[0]), "[Game]\nHigh");
-    FaultyOps failing(5, FaultyOps::Fail);
-    EXPECT_FALSE(IniFile::WriteString(path, "Game", "HighScore", "6", failing));
-    EXPECT_TRUE(fs::exists(dir.File(stale[0])));
+    FaultyOps killedAfterTheRename(6, FaultyOps::Crash);
+    (void)IniFile::WriteString(path, "Game", "HighScore", "2500", killedAfterTheRename);
+    EXPECT_EQ(ReadFile(path), "[Game]\r\nHighScore=2500\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Game.ini"});
 }
 
 } // namespace

@@ -32,11 +32,11 @@ using Platform::SdlKitOptions;
 struct Rgb {
     int r, g, b;
 };
-constexpr Rgb kMagenta{255, 0, 255};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb Magenta{255, 0, 255};
+constexpr Rgb Red{255, 0, 0};
+constexpr Rgb Green{0, 255, 0};
+constexpr Rgb Blue{0, 0, 255};
+constexpr Rgb White{255, 255, 255};
 
 using PixelFn = std::function<Rgb(int x, int y)>;
 
@@ -84,12 +84,12 @@ std::vector<unsigned char> SolidBmp(int w, int h, Rgb c) {
 std::vector<unsigned char> MarkerBmp() {
     return MakeBmp(8, 8, [](int x, int y) {
         if (y == 0 && x == 0) {
-            return kRed;
+            return Red;
         }
         if (y == 0 && x == 7) {
-            return kGreen;
+            return Green;
         }
-        return kBlue;
+        return Blue;
     });
 }
 
@@ -159,8 +159,8 @@ void PrintTo(const Row& row, std::ostream* os) {
 
 class HeadlessKit : public ::testing::Test {
 protected:
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 48;
+    static constexpr int Width = 64;
+    static constexpr int Height = 48;
 
     // Drawing and the rest need no sound (see HeadlessSoundKit).
     void SetUp() override { StartKit(SoundOff()); }
@@ -182,7 +182,7 @@ protected:
         }
         options.headless = true;
         kit = std::make_unique<SdlKit>(options);
-        kit->SetScreenMode(kWidth, kHeight, 32, 60);
+        kit->SetScreenMode(Width, Height, 32, 60);
         ASSERT_EQ(kit->Init(), 0);
         kit->SetDrawTargetBackBuffer();
         kit->SetTransparentColor(255, 0, 255);
@@ -200,12 +200,12 @@ protected:
     void Fill(Rgb c) {
         kit->SetDrawBlendMode(Platform::BlendNone, 0);
         kit->SetDrawBright(255, 255, 255);
-        kit->DrawBox(0, 0, kWidth, kHeight, kit->GetColor(c.r, c.g, c.b), true);
+        kit->DrawBox(0, 0, Width, Height, kit->GetColor(c.r, c.g, c.b), true);
     }
 
     bool AllBlack() {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
                 if (kit->ReadPixel(x, y) != 0) {
                     return false;
                 }
@@ -254,8 +254,8 @@ struct Bright {
     Rgb effective; // after clamping
 };
 
-constexpr Rgb kBackground{40, 80, 160};
-constexpr Rgb kSource{200, 120, 60};
+constexpr Rgb Background{40, 80, 160};
+constexpr Rgb Source{200, 120, 60};
 
 // Expected result of one channel: brightness multiplies the source, then the blend mixes it in.
 int Expect(int source, int bright, int dest, int mode, int p) {
@@ -272,9 +272,9 @@ int Expect(int source, int bright, int dest, int mode, int p) {
 
 class SdlKitBlend : public HeadlessKit, public ::testing::WithParamInterface<std::tuple<Path, BlendSetting, Bright>> {};
 
-// Draws kSource over a region containing (32, 24) by the given path.
+// Draws Source over a region containing (32, 24) by the given path.
 void DrawSource(SdlKit& kit, Path path, int image16, int image8) {
-    const Color c = kit.GetColor(kSource.r, kSource.g, kSource.b);
+    const Color c = kit.GetColor(Source.r, Source.g, Source.b);
     switch (path) {
     case Path::Image:
         kit.DrawImage(24, 16, image16, false);
@@ -311,42 +311,42 @@ void DrawSource(SdlKit& kit, Path path, int image16, int image8) {
 
 TEST_P(SdlKitBlend, ResultFollowsBrightnessAndBlendMaths) {
     const auto& [path, blend, bright] = GetParam();
-    const int image16 = LoadOne(SolidBmp(16, 16, kSource), 16, 16);
-    const int image8 = LoadOne(SolidBmp(8, 8, kSource), 8, 8);
+    const int image16 = LoadOne(SolidBmp(16, 16, Source), 16, 16);
+    const int image8 = LoadOne(SolidBmp(8, 8, Source), 8, 8);
     ASSERT_GE(image16, 0);
     ASSERT_GE(image8, 0);
-    Fill(kBackground);
+    Fill(Background);
     kit->SetDrawBright(bright.r, bright.g, bright.b);
     kit->SetDrawBlendMode(blend.mode, blend.parameter);
     DrawSource(*kit, path, image16, image8);
-    const Rgb expected{Expect(kSource.r, bright.effective.r, kBackground.r, blend.mode, blend.effective),
-                       Expect(kSource.g, bright.effective.g, kBackground.g, blend.mode, blend.effective),
-                       Expect(kSource.b, bright.effective.b, kBackground.b, blend.mode, blend.effective)};
+    const Rgb expected{Expect(Source.r, bright.effective.r, Background.r, blend.mode, blend.effective),
+                       Expect(Source.g, bright.effective.g, Background.g, blend.mode, blend.effective),
+                       Expect(Source.b, bright.effective.b, Background.b, blend.mode, blend.effective)};
     for (const auto& [x, y] : {std::pair{32, 24}, std::pair{29, 21}, std::pair{35, 27}}) {
         EXPECT_TRUE(Near(kit->ReadPixel(x, y), expected)) << "at (" << x << ", " << y << ")";
     }
     // Far outside the drawn region the background is untouched.
-    EXPECT_TRUE(Near(kit->ReadPixel(1, 1), kBackground, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(1, 1), Background, 0));
 }
 
-constexpr BlendSetting kBlends[] = {
+constexpr BlendSetting Blends[] = {
     {"None", Platform::BlendNone, 0, 255},     {"Alpha128", Platform::BlendAlpha, 128, 128},
     {"Add128", Platform::BlendAdd, 128, 128},  {"AlphaOver255", Platform::BlendAlpha, 300, 255},
     {"AddBelow0", Platform::BlendAdd, -20, 0}, {"Add255", Platform::BlendAdd, 255, 255},
 };
-constexpr Bright kBrights[] = {
+constexpr Bright Brights[] = {
     {"Full", 255, 255, 255, {255, 255, 255}},
     {"Half", 128, 128, 128, {128, 128, 128}},
     {"Tinted", 255, 128, 64, {255, 128, 64}}, // channel order
     {"Clamped", 300, -1, 128, {255, 0, 128}},
 };
-constexpr Path kShapePaths[] = {
+constexpr Path ShapePaths[] = {
     Path::Image,      Path::ExtendImage, Path::RotatedImage, Path::ModiImage,         Path::Box,
     Path::Quadrangle, Path::Circle,      Path::ThickLine,    Path::UprightQuadrangle, Path::UprightThickLine};
 
 INSTANTIATE_TEST_SUITE_P(PathsModesBrightness, SdlKitBlend,
-                         ::testing::Combine(::testing::ValuesIn(kShapePaths), ::testing::ValuesIn(kBlends),
-                                            ::testing::ValuesIn(kBrights)),
+                         ::testing::Combine(::testing::ValuesIn(ShapePaths), ::testing::ValuesIn(Blends),
+                                            ::testing::ValuesIn(Brights)),
                          [](const auto& info) {
                              return std::string(PathName(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name + "_" + std::get<2>(info.param).name;
@@ -355,9 +355,9 @@ INSTANTIATE_TEST_SUITE_P(PathsModesBrightness, SdlKitBlend,
 TEST_F(HeadlessKit, EachDrawSetsItsOwnModulationOnASharedTexture) {
     // Every path shares the picture's texture; one draw's brightness and blend must not stay
     // on it for the next draw of another path.
-    const int image = LoadOne(SolidBmp(8, 8, kSource), 8, 8);
+    const int image = LoadOne(SolidBmp(8, 8, Source), 8, 8);
     ASSERT_GE(image, 0);
-    Fill(kBackground);
+    Fill(Background);
     const std::function<void(int x, int y)> draws[] = {
         [&](int x, int y) { kit->DrawImage(x, y, image, false); },
         [&](int x, int y) { kit->DrawModiImage(x, y, x + 8, y, x + 8, y + 8, x, y + 8, image, false); },
@@ -373,7 +373,7 @@ TEST_F(HeadlessKit, EachDrawSetsItsOwnModulationOnASharedTexture) {
             kit->SetDrawBright(255, 255, 255);
             kit->SetDrawBlendMode(Platform::BlendNone, 0);
             clean(x, 0);
-            EXPECT_TRUE(Near(kit->ReadPixel(x + 4, 4), kSource, 0)) << "draw pair at x = " << x;
+            EXPECT_TRUE(Near(kit->ReadPixel(x + 4, 4), Source, 0)) << "draw pair at x = " << x;
             x = (x + 8) % 64;
         }
     }
@@ -387,10 +387,10 @@ class SdlKitTransparency : public HeadlessKit,
 TEST_P(SdlKitTransparency, KeyPixelsHideOnlyWithTheFlag) {
     const auto& [path, trans, blend] = GetParam();
     // Magenta everywhere except a white column at x = 0, so the picture is not all key.
-    const auto bmp = MakeBmp(16, 16, [](int x, int) { return x == 0 ? kWhite : kMagenta; });
+    const auto bmp = MakeBmp(16, 16, [](int x, int) { return x == 0 ? White : Magenta; });
     const int image = LoadOne(bmp, 16, 16);
     ASSERT_GE(image, 0);
-    Fill(kBackground);
+    Fill(Background);
     kit->SetDrawBlendMode(blend.mode, blend.parameter);
     switch (path) {
     case Path::Image:
@@ -406,20 +406,20 @@ TEST_P(SdlKitTransparency, KeyPixelsHideOnlyWithTheFlag) {
         kit->DrawModiImage(20, 12, 44, 12, 44, 36, 20, 36, image, trans);
         break;
     }
-    const Rgb shown{Expect(kMagenta.r, 255, kBackground.r, blend.mode, blend.effective),
-                    Expect(kMagenta.g, 255, kBackground.g, blend.mode, blend.effective),
-                    Expect(kMagenta.b, 255, kBackground.b, blend.mode, blend.effective)};
-    EXPECT_TRUE(Near(kit->ReadPixel(32, 24), trans ? kBackground : shown));
+    const Rgb shown{Expect(Magenta.r, 255, Background.r, blend.mode, blend.effective),
+                    Expect(Magenta.g, 255, Background.g, blend.mode, blend.effective),
+                    Expect(Magenta.b, 255, Background.b, blend.mode, blend.effective)};
+    EXPECT_TRUE(Near(kit->ReadPixel(32, 24), trans ? Background : shown));
 }
 
-constexpr Path kImagePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage};
-constexpr BlendSetting kKeyBlends[] = {{"None", Platform::BlendNone, 0, 255},
-                                       {"Alpha200", Platform::BlendAlpha, 200, 200},
-                                       {"Add255", Platform::BlendAdd, 255, 255}};
+constexpr Path ImagePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage};
+constexpr BlendSetting KeyBlends[] = {{"None", Platform::BlendNone, 0, 255},
+                                      {"Alpha200", Platform::BlendAlpha, 200, 200},
+                                      {"Add255", Platform::BlendAdd, 255, 255}};
 
 INSTANTIATE_TEST_SUITE_P(PathsFlagModes, SdlKitTransparency,
-                         ::testing::Combine(::testing::ValuesIn(kImagePaths), ::testing::Bool(),
-                                            ::testing::ValuesIn(kKeyBlends)),
+                         ::testing::Combine(::testing::ValuesIn(ImagePaths), ::testing::Bool(),
+                                            ::testing::ValuesIn(KeyBlends)),
                          [](const auto& info) {
                              return std::string(PathName(std::get<0>(info.param))) +
                                     (std::get<1>(info.param) ? "_KeyOn_" : "_KeyOff_") + std::get<2>(info.param).name;
@@ -427,14 +427,14 @@ INSTANTIATE_TEST_SUITE_P(PathsFlagModes, SdlKitTransparency,
 
 TEST_F(HeadlessKit, ColourKeyIsTheOneSetWhenThePictureWasLoaded) {
     kit->SetTransparentColor(0, 255, 0);
-    const int greenKeyed = LoadOne(SolidBmp(8, 8, kGreen), 8, 8);
-    const int magentaShown = LoadOne(SolidBmp(8, 8, kMagenta), 8, 8);
+    const int greenKeyed = LoadOne(SolidBmp(8, 8, Green), 8, 8);
+    const int magentaShown = LoadOne(SolidBmp(8, 8, Magenta), 8, 8);
     kit->SetTransparentColor(255, 0, 255); // later changes leave loaded pictures as they were
-    Fill(kBackground);
+    Fill(Background);
     kit->DrawImage(0, 0, greenKeyed, true);
     kit->DrawImage(10, 0, magentaShown, true);
-    EXPECT_TRUE(Near(kit->ReadPixel(3, 3), kBackground, 0));
-    EXPECT_TRUE(Near(kit->ReadPixel(13, 3), kMagenta, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(3, 3), Background, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(13, 3), Magenta, 0));
 }
 
 // ---- Upright copies, byte for byte against SDL's own renderer ---------------------------------------
@@ -444,12 +444,12 @@ TEST_F(HeadlessKit, ColourKeyIsTheOneSetWhenThePictureWasLoaded) {
 // 13 pixels wide, so its rows end between whole groups of four; it holds key pixels, black and
 // bright colours, and the background is bright enough for an add to saturate.
 
-constexpr int kCopyW = 13;
-constexpr int kCopyH = 7;
+constexpr int CopyW = 13;
+constexpr int CopyH = 7;
 
 Rgb CopyPicture(int x, int y) {
     if ((x + 2 * y) % 5 == 0) {
-        return kMagenta;
+        return Magenta;
     }
     if ((x * y) % 7 == 3) {
         return Rgb{0, 0, 0};
@@ -468,7 +468,7 @@ SDL_Surface* ArgbSurface(int w, int h, const PixelFn& pixel, bool keyed) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < w; ++x) {
             const Rgb c = pixel(x, y);
-            const bool hidden = keyed && c.r == kMagenta.r && c.g == kMagenta.g && c.b == kMagenta.b;
+            const bool hidden = keyed && c.r == Magenta.r && c.g == Magenta.g && c.b == Magenta.b;
             row[x] = hidden ? 0u
                             : 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
                                   static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
@@ -486,7 +486,7 @@ std::vector<Color> RendererPicture(int width, int height, bool keyed,
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     SDL_Surface* back = ArgbSurface(width, height, CopyBackground, false);
-    SDL_Surface* picture = ArgbSurface(kCopyW, kCopyH, CopyPicture, keyed);
+    SDL_Surface* picture = ArgbSurface(CopyW, CopyH, CopyPicture, keyed);
     SDL_Texture* backTexture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, back) : nullptr;
     SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
     if (backTexture != nullptr && texture != nullptr) {
@@ -516,7 +516,7 @@ class RendererComparison : public HeadlessKit {
 protected:
     // Lays the background, then leaves the kit drawing with `blend` and `bright`.
     void PrepareKit(const BlendSetting& blend, const Bright& bright) {
-        const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+        const int back = LoadOne(MakeBmp(Width, Height, CopyBackground), Width, Height);
         ASSERT_GE(back, 0);
         kit->SetDrawBlendMode(Platform::BlendNone, 0);
         kit->SetDrawBright(255, 255, 255);
@@ -531,8 +531,8 @@ protected:
         int differing = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             if (drawn[i] != expected[i] && differing++ == 0) {
-                ADD_FAILURE() << "first differing pixel at (" << i % kWidth << ", " << i / kWidth << "): kit "
-                              << std::hex << drawn[i] << ", renderer " << expected[i];
+                ADD_FAILURE() << "first differing pixel at (" << i % Width << ", " << i / Width << "): kit " << std::hex
+                              << drawn[i] << ", renderer " << expected[i];
             }
         }
         EXPECT_EQ(differing, 0) << "pixels that differ";
@@ -571,7 +571,7 @@ struct CopyGeometry {
     SDL_FRect target;
 };
 
-const CopyGeometry kCopyGeometries[] = {
+const CopyGeometry CopyGeometries[] = {
     {"Unscaled", [](SdlKit& k, int h, bool t) { k.DrawImage(5, 3, h, t); }, {0, 0, 13, 7}, {5, 3, 13, 7}},
     {"ClippedTopLeft", [](SdlKit& k, int h, bool t) { k.DrawImage(-6, -2, h, t); }, {0, 0, 13, 7}, {-6, -2, 13, 7}},
     {"ClippedBottomRight", [](SdlKit& k, int h, bool t) { k.DrawImage(58, 44, h, t); }, {0, 0, 13, 7}, {58, 44, 13, 7}},
@@ -598,12 +598,12 @@ const CopyGeometry kCopyGeometries[] = {
       static_cast<float>(7 * 1.5)}},
 };
 
-constexpr BlendSetting kCopyBlends[] = {
+constexpr BlendSetting CopyBlends[] = {
     {"None", Platform::BlendNone, 0, 255},        {"Alpha255", Platform::BlendAlpha, 255, 255},
     {"Alpha128", Platform::BlendAlpha, 128, 128}, {"Add255", Platform::BlendAdd, 255, 255},
     {"Add77", Platform::BlendAdd, 77, 77},
 };
-constexpr Bright kCopyBrights[] = {
+constexpr Bright CopyBrights[] = {
     {"Full", 255, 255, 255, {255, 255, 255}},
     {"Tinted", 200, 100, 30, {200, 100, 30}},
 };
@@ -617,13 +617,13 @@ TEST_P(SdlKitUprightCopy, GivesTheRenderersBytes) {
     const BlendSetting& blend = std::get<1>(GetParam());
     const Bright& bright = std::get<2>(GetParam());
     const bool trans = std::get<3>(GetParam());
-    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
+    const int picture = LoadOne(MakeBmp(CopyW, CopyH, CopyPicture), CopyW, CopyH);
     ASSERT_GE(picture, 0);
     PrepareKit(blend, bright);
     geometry.draw(*kit, picture, trans);
 
     const Rgb tint = bright.effective;
-    ExpectPicture(RendererPicture(kWidth, kHeight, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
+    ExpectPicture(RendererPicture(Width, Height, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
         SDL_SetTextureColorMod(texture, static_cast<Uint8>(tint.r), static_cast<Uint8>(tint.g),
                                static_cast<Uint8>(tint.b));
         SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(blend.effective));
@@ -633,8 +633,8 @@ TEST_P(SdlKitUprightCopy, GivesTheRenderersBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GeometriesModesBrightnessFlag, SdlKitUprightCopy,
-                         ::testing::Combine(::testing::ValuesIn(kCopyGeometries), ::testing::ValuesIn(kCopyBlends),
-                                            ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(CopyGeometries), ::testing::ValuesIn(CopyBlends),
+                                            ::testing::ValuesIn(CopyBrights), ::testing::Bool()),
                          JoinedNames());
 
 // ---- Textured quadrangles, byte for byte against SDL's own renderer --------------------------------
@@ -649,7 +649,7 @@ struct QuadCase {
     int x[4], y[4];
 };
 
-const QuadCase kQuads[] = {
+const QuadCase Quads[] = {
     {"Skewed", {20, 44, 46, 18}, {14, 12, 36, 34}},
     {"TurnedOverTheEdges", {-10, 40, 70, 20}, {5, -6, 30, 44}},
     {"TurnedAndSquashed", {9, 53, 55, 11}, {14, 22, 34, 26}},
@@ -663,7 +663,7 @@ TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
     const BlendSetting& blend = std::get<1>(GetParam());
     const Bright& bright = std::get<2>(GetParam());
     const bool trans = std::get<3>(GetParam());
-    const int picture = LoadOne(MakeBmp(kCopyW, kCopyH, CopyPicture), kCopyW, kCopyH);
+    const int picture = LoadOne(MakeBmp(CopyW, CopyH, CopyPicture), CopyW, CopyH);
     ASSERT_GE(picture, 0);
     PrepareKit(blend, bright);
     kit->DrawModiImage(quad.x[0], quad.y[0], quad.x[1], quad.y[1], quad.x[2], quad.y[2], quad.x[3], quad.y[3], picture,
@@ -673,7 +673,7 @@ TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
     // vertices, the whole picture from corner to corner.
     const SDL_Color c{static_cast<Uint8>(bright.effective.r), static_cast<Uint8>(bright.effective.g),
                       static_cast<Uint8>(bright.effective.b), static_cast<Uint8>(blend.effective)};
-    ExpectPicture(RendererPicture(kWidth, kHeight, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
+    ExpectPicture(RendererPicture(Width, Height, trans, [&](SDL_Renderer* renderer, SDL_Texture* texture) {
         SDL_SetTextureBlendMode(texture, TextureMode(blend));
         const SDL_FPoint corners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
         SDL_Vertex v[4];
@@ -686,8 +686,8 @@ TEST_P(SdlKitQuad, GivesTheRenderersBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QuadsModesBrightnessFlag, SdlKitQuad,
-                         ::testing::Combine(::testing::ValuesIn(kQuads), ::testing::ValuesIn(kCopyBlends),
-                                            ::testing::ValuesIn(kCopyBrights), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(Quads), ::testing::ValuesIn(CopyBlends),
+                                            ::testing::ValuesIn(CopyBrights), ::testing::Bool()),
                          JoinedNames());
 
 // ---- Rectangle fills, byte for byte against SDL's own renderer ---------------------------------
@@ -703,7 +703,7 @@ struct FillCase {
     SDL_FRect rect; // as the renderer is given it
 };
 
-const FillCase kFills[] = {
+const FillCase Fills[] = {
     {"Box", [](SdlKit& k, Color c) { k.DrawBox(5, 3, 18, 10, c, true); }, {5, 3, 13, 7}},
     {"OnePixelWideBox", [](SdlKit& k, Color c) { k.DrawBox(21, 9, 20, 30, c, true); }, {20, 9, 1, 21}},
     {"ClippedBox", [](SdlKit& k, Color c) { k.DrawBox(-4, -3, 7, 6, c, true); }, {-4, -3, 11, 9}},
@@ -721,14 +721,14 @@ TEST_P(SdlKitFill, GivesTheRenderersBytes) {
     const BlendSetting& blend = std::get<1>(GetParam());
     const Bright& bright = std::get<2>(GetParam());
     PrepareKit(blend, bright);
-    fill.draw(*kit, kit->GetColor(kSource.r, kSource.g, kSource.b));
+    fill.draw(*kit, kit->GetColor(Source.r, Source.g, Source.b));
 
-    const SDL_Color colour{static_cast<Uint8>(kSource.r * bright.effective.r / 255),
-                           static_cast<Uint8>(kSource.g * bright.effective.g / 255),
-                           static_cast<Uint8>(kSource.b * bright.effective.b / 255),
+    const SDL_Color colour{static_cast<Uint8>(Source.r * bright.effective.r / 255),
+                           static_cast<Uint8>(Source.g * bright.effective.g / 255),
+                           static_cast<Uint8>(Source.b * bright.effective.b / 255),
                            static_cast<Uint8>(blend.mode == Platform::BlendNone ? 255 : blend.effective)};
     const SDL_BlendMode mode = blend.mode == Platform::BlendNone ? SDL_BLENDMODE_NONE : TextureMode(blend);
-    ExpectPicture(RendererPicture(kWidth, kHeight, false, [&](SDL_Renderer* renderer, SDL_Texture*) {
+    ExpectPicture(RendererPicture(Width, Height, false, [&](SDL_Renderer* renderer, SDL_Texture*) {
         SDL_SetRenderDrawBlendMode(renderer, mode);
         SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
         SDL_RenderFillRectF(renderer, &fill.rect);
@@ -736,12 +736,12 @@ TEST_P(SdlKitFill, GivesTheRenderersBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesModesBrightness, SdlKitFill,
-                         ::testing::Combine(::testing::ValuesIn(kFills), ::testing::ValuesIn(kCopyBlends),
-                                            ::testing::ValuesIn(kCopyBrights)),
+                         ::testing::Combine(::testing::ValuesIn(Fills), ::testing::ValuesIn(CopyBlends),
+                                            ::testing::ValuesIn(CopyBrights)),
                          JoinedNames());
 
 TEST_F(HeadlessKit, ClearingLeavesBlackEverywhereWhateverTheDrawState) {
-    const int back = LoadOne(MakeBmp(kWidth, kHeight, CopyBackground), kWidth, kHeight);
+    const int back = LoadOne(MakeBmp(Width, Height, CopyBackground), Width, Height);
     ASSERT_GE(back, 0);
     kit->DrawImage(0, 0, back, false);
     kit->SetDrawBlendMode(Platform::BlendAdd, 128); // the clear ignores the draw state
@@ -775,59 +775,59 @@ TEST_P(SdlKitPlacement, MarkedPixelsLandWhereExpected) {
     }
 }
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr double kPi = std::numbers::pi;
+constexpr Rgb Black{0, 0, 0};
+constexpr double Pi = std::numbers::pi;
 
 // Angles turn clockwise on screen (y down).
-const PlacementCase kPlacements[] = {
+const PlacementCase Placements[] = {
     {"Plain",
      [](SdlKit& k, int m) { k.DrawImage(10, 5, m, false); },
-     {{10, 5, kRed}, {17, 5, kGreen}, {9, 5, kBlack}, {10, 4, kBlack}, {17, 12, kBlue}, {18, 12, kBlack}}},
+     {{10, 5, Red}, {17, 5, Green}, {9, 5, Black}, {10, 4, Black}, {17, 12, Blue}, {18, 12, Black}}},
     {"RotatedNone",
      [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, 0.0, m, false, false); },
-     {{28, 20, kRed}, {35, 20, kGreen}, {35, 27, kBlue}, {36, 24, kBlack}}},
+     {{28, 20, Red}, {35, 20, Green}, {35, 27, Blue}, {36, 24, Black}}},
     {"RotatedFlip",
      [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, 0.0, m, false, true); },
-     {{35, 20, kRed}, {28, 20, kGreen}}},
+     {{35, 20, Red}, {28, 20, Green}}},
     {"RotatedQuarter",
-     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, kPi / 2, m, false, false); },
-     {{35, 20, kRed}, {35, 27, kGreen}}},
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, Pi / 2, m, false, false); },
+     {{35, 20, Red}, {35, 27, Green}}},
     {"RotatedHalf",
-     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, kPi, m, false, false); },
-     {{35, 27, kRed}, {28, 27, kGreen}}},
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, Pi, m, false, false); },
+     {{35, 27, Red}, {28, 27, Green}}},
     {"RotatedBackQuarter",
-     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, -kPi / 2, m, false, false); },
-     {{28, 27, kRed}, {28, 20, kGreen}}},
+     [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 1.0, -Pi / 2, m, false, false); },
+     {{28, 27, Red}, {28, 20, Green}}},
     {"RotatedDouble",
      [](SdlKit& k, int m) { k.DrawRotatedImage(32, 24, 2.0, 0.0, m, false, false); },
-     {{24, 16, kRed}, {25, 17, kRed}, {26, 16, kBlue}, {38, 16, kGreen}, {39, 17, kGreen}, {40, 16, kBlack}}},
+     {{24, 16, Red}, {25, 17, Red}, {26, 16, Blue}, {38, 16, Green}, {39, 17, Green}, {40, 16, Black}}},
     {"AtTopLeft",
      [](SdlKit& k, int m) { k.DrawRotatedImageAt(10, 10, 0, 0, 1.0, 0.0, m, false, false); },
-     {{10, 10, kRed}, {17, 10, kGreen}, {9, 10, kBlack}}},
+     {{10, 10, Red}, {17, 10, Green}, {9, 10, Black}}},
     {"AtBottomRight",
      [](SdlKit& k, int m) { k.DrawRotatedImageAt(40, 40, 8, 8, 1.0, 0.0, m, false, false); },
-     {{32, 32, kRed}, {39, 32, kGreen}, {40, 40, kBlack}}},
+     {{32, 32, Red}, {39, 32, Green}, {40, 40, Black}}},
     {"AtTopLeftQuarter",
-     [](SdlKit& k, int m) { k.DrawRotatedImageAt(20, 20, 0, 0, 1.0, kPi / 2, m, false, false); },
-     {{19, 20, kRed}, {19, 27, kGreen}, {20, 20, kBlack}}},
+     [](SdlKit& k, int m) { k.DrawRotatedImageAt(20, 20, 0, 0, 1.0, Pi / 2, m, false, false); },
+     {{19, 20, Red}, {19, 27, Green}, {20, 20, Black}}},
     {"AtFlipped",
      [](SdlKit& k, int m) { k.DrawRotatedImageAt(20, 20, 2, 0, 1.0, 0.0, m, false, true); },
-     {{21, 20, kRed}, {14, 20, kGreen}}},
+     {{21, 20, Red}, {14, 20, Green}}},
     {"ExtendReversed",
      [](SdlKit& k, int m) { k.DrawExtendImage(30, 10, 14, 18, m, false); },
-     {{28, 10, kRed}, {29, 10, kRed}, {14, 10, kGreen}, {15, 10, kGreen}, {30, 10, kBlack}}},
+     {{28, 10, Red}, {29, 10, Red}, {14, 10, Green}, {15, 10, Green}, {30, 10, Black}}},
     {"RectPart",
      [](SdlKit& k, int m) { k.DrawRectExtendImage(0, 0, 8, 8, 4, 0, 4, 4, m, false); },
-     {{6, 0, kGreen}, {7, 1, kGreen}, {0, 0, kBlue}, {8, 0, kBlack}}},
+     {{6, 0, Green}, {7, 1, Green}, {0, 0, Blue}, {8, 0, Black}}},
     {"RectPartOutsideFrame",
      [](SdlKit& k, int m) { k.DrawRectExtendImage(40, 0, 48, 8, 6, -2, 4, 4, m, false); },
-     {{42, 4, kGreen}, {43, 5, kGreen}, {40, 4, kBlue}, {42, 3, kBlack}, {44, 4, kBlack}}},
+     {{42, 4, Green}, {43, 5, Green}, {40, 4, Blue}, {42, 3, Black}, {44, 4, Black}}},
     {"ModiCorners",
      [](SdlKit& k, int m) { k.DrawModiImage(8, 8, 24, 8, 24, 24, 8, 24, m, false); },
-     {{8, 8, kRed}, {9, 9, kRed}, {22, 8, kGreen}, {16, 16, kBlue}, {24, 16, kBlack}}},
+     {{8, 8, Red}, {9, 9, Red}, {22, 8, Green}, {16, 16, Blue}, {24, 16, Black}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Draws, SdlKitPlacement, ::testing::ValuesIn(kPlacements),
+INSTANTIATE_TEST_SUITE_P(Draws, SdlKitPlacement, ::testing::ValuesIn(Placements),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Shape coverage -----------------------------------------------------------------------------
@@ -851,7 +851,7 @@ TEST_P(SdlKitCoverage, ShapeCoversExactlyItsPixels) {
     }
 }
 
-const CoverageCase kCoverage[] = {
+const CoverageCase Coverage[] = {
     {"BoxFilled",
      [](SdlKit& k, Color c) { k.DrawBox(10, 10, 20, 15, c, true); },
      {{10, 10}, {19, 14}, {15, 12}},
@@ -888,7 +888,7 @@ const CoverageCase kCoverage[] = {
      {{20, 20}, {31, 20}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SdlKitCoverage, ::testing::ValuesIn(kCoverage),
+INSTANTIATE_TEST_SUITE_P(Shapes, SdlKitCoverage, ::testing::ValuesIn(Coverage),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Image loading ------------------------------------------------------------------------------
@@ -901,7 +901,7 @@ struct LoadCase {
 };
 
 std::vector<unsigned char> GoodSheet() {
-    return MakeBmp(16, 8, [](int x, int) { return x < 8 ? kRed : kGreen; });
+    return MakeBmp(16, 8, [](int x, int) { return x < 8 ? Red : Green; });
 }
 
 std::vector<unsigned char> Patched(std::size_t at, std::uint32_t value, int bytes = 4) {
@@ -933,7 +933,7 @@ std::vector<unsigned char> Cut(std::size_t keep) {
     return b;
 }
 
-const LoadCase kLoadCases[] = {
+const LoadCase LoadCases[] = {
     {"Good", GoodSheet, 2, 2, 1, 8, 8, true},
     {"GoodFewerFramesThanCells", GoodSheet, 1, 2, 1, 8, 8, true},
     {"TopDownRows", [] { return Patched(22, static_cast<std::uint32_t>(-8)); }, 2, 2, 1, 8, 8, true},
@@ -1015,7 +1015,7 @@ TEST_P(SdlKitLoad, TheNullKitAcceptsAndRefusesAlike) {
     null.Shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, SdlKitLoad, ::testing::ValuesIn(kLoadCases),
+INSTANTIATE_TEST_SUITE_P(Pictures, SdlKitLoad, ::testing::ValuesIn(LoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeadlessKit, MissingFileAndNullInputsFail) {
@@ -1031,12 +1031,12 @@ TEST_F(HeadlessKit, MissingFileAndNullInputsFail) {
 }
 
 TEST_F(HeadlessKit, FramesAreNumberedRowByRow) {
-    const Rgb cells[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    const Rgb cells[2][2] = {{Red, Green}, {Blue, White}};
     const auto bmp = MakeBmp(8, 8, [&cells](int x, int y) { return cells[y / 4][x / 4]; });
     const std::string path = WriteTemp("grid.bmp", bmp);
     int handles[4] = {-1, -1, -1, -1};
     ASSERT_EQ(kit->LoadDividedImage(path, 4, 2, 2, 4, 4, handles), 0);
-    const Rgb expected[4] = {kRed, kGreen, kBlue, kWhite};
+    const Rgb expected[4] = {Red, Green, Blue, White};
     for (int k = 0; k < 4; ++k) {
         kit->DrawImage(k * 10, 0, handles[k], false);
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{3, 3}}) {
@@ -1047,7 +1047,7 @@ TEST_F(HeadlessKit, FramesAreNumberedRowByRow) {
 }
 
 TEST_F(HeadlessKit, ScreenshotIsAPngOfTheSurface) {
-    Fill(kBackground);
+    Fill(Background);
     kit->DrawBox(0, 0, 32, 48, kit->GetColor(200, 10, 20), true);
     kit->DrawBox(5, 7, 6, 8, kit->GetColor(255, 255, 255), true);
     const std::string path = (TempDir() / "shot.png").string();
@@ -1055,13 +1055,13 @@ TEST_F(HeadlessKit, ScreenshotIsAPngOfTheSurface) {
     ASSERT_EQ(kit->SaveScreenshot(path), 0);
     // Read it back through the picture loader and draw it on a cleared surface.
     int handle = -1;
-    ASSERT_EQ(kit->LoadDividedImage(path, 1, 1, 1, kWidth, kHeight, &handle), 0);
+    ASSERT_EQ(kit->LoadDividedImage(path, 1, 1, 1, Width, Height, &handle), 0);
     kit->ClearScreen();
     kit->DrawImage(0, 0, handle, false);
-    EXPECT_TRUE(Near(kit->ReadPixel(5, 7), kWhite, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(5, 7), White, 0));
     EXPECT_TRUE(Near(kit->ReadPixel(31, 47), Rgb{200, 10, 20}, 0));
-    EXPECT_TRUE(Near(kit->ReadPixel(32, 0), kBackground, 0));
-    EXPECT_TRUE(Near(kit->ReadPixel(63, 47), kBackground, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(32, 0), Background, 0));
+    EXPECT_TRUE(Near(kit->ReadPixel(63, 47), Background, 0));
 
     EXPECT_EQ(kit->SaveScreenshot((TempDir() / "no-such-dir" / "shot.png").string()), -1);
 }
@@ -1092,7 +1092,7 @@ TEST_P(SdlKitClock, AdvancesOnlyBySleepAndWrapsAt31Bits) {
     EXPECT_EQ(kit->GetMilliseconds(), GetParam().expected);
 }
 
-const ClockCase kClockCases[] = {
+const ClockCase ClockCases[] = {
     {"Start", 0, {}, 0},
     {"OneMsSleeps", 0, {1, 1, 1}, 3},
     {"LongSleep", 1000, {16}, 1016},
@@ -1103,7 +1103,7 @@ const ClockCase kClockCases[] = {
     {"StartMaskedTo31Bits", 0xFFFFFFFFu, {}, 0x7FFFFFFF},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sleeps, SdlKitClock, ::testing::ValuesIn(kClockCases),
+INSTANTIATE_TEST_SUITE_P(Sleeps, SdlKitClock, ::testing::ValuesIn(ClockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -1136,8 +1136,8 @@ TEST_F(HeadlessKit, TextIsTintedAndStartsAtItsTopLeft) {
     kit->SetDrawBright(255, 128, 255);
     kit->DrawText(10, 12, kit->GetColor(255, 200, 0), "Aあ字");
     int lit = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
             const Color c = kit->ReadPixel(x, y);
             if (c == 0) {
                 continue;
@@ -1338,14 +1338,14 @@ TEST(SdlKitLifeCycle, CallsBeforeInitAndAfterShutdownAreHarmless) {
     EXPECT_EQ(kit.ReadPixel(0, 0), 0u);
     EXPECT_EQ(kit.LoadSound("whatever.wav", 3), -1);
     EXPECT_EQ(kit.SaveScreenshot((TempDir() / "early.png").string()), -1);
-    const auto bmp = SolidBmp(8, 8, kRed);
+    const auto bmp = SolidBmp(8, 8, Red);
     int early = -1;
     ASSERT_EQ(kit.CreateDividedImageFromMemory(bmp.data(), bmp.size(), 1, 1, 1, 8, 8, true, &early), 0);
 
     ASSERT_EQ(kit.Init(), 0);
     EXPECT_EQ(kit.Init(), 0) << "a second Init keeps the running kit";
     kit.DrawImage(0, 0, early, false);
-    EXPECT_TRUE(Near(kit.ReadPixel(0, 0), kRed, 0)) << "a picture read before Init draws after it";
+    EXPECT_TRUE(Near(kit.ReadPixel(0, 0), Red, 0)) << "a picture read before Init draws after it";
     EXPECT_EQ(kit.ReadPixel(-1, 0), 0u);
     EXPECT_EQ(kit.ReadPixel(32, 0), 0u);
 

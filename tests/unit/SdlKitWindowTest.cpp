@@ -328,7 +328,7 @@ struct PadCase {
 // Guide, Start, the sticks, the shoulders, then the D-pad up, down, left, right. Back is
 // Escape, whatever the numbers: on the remapped pad A is raw button 5 and Back raw button 2,
 // which a pad SDL does not know reads as buttons 6 and 3.
-const PadCase kPads[] = {
+const PadCase Pads[] = {
     {"game controller",
      SDL_JOYSTICK_TYPE_GAMECONTROLLER,
      15,
@@ -369,7 +369,7 @@ const PadCase kPads[] = {
       {0, Platform::ButtonBitFor(8)}},
      "Remapped Pad,a:b5,b:b4,x:b1,y:b3,back:b2,start:b0,leftshoulder:b6,rightshoulder:b7,leftx:a0,lefty:a1"},
 };
-const char* const kPadTestNames[] = {"GameController", "Joystick", "RemappedController"};
+const char* const PadTestNames[] = {"GameController", "Joystick", "RemappedController"};
 
 class PadHotPlug : public WindowedKit, public ::testing::WithParamInterface<PadCase> {
 protected:
@@ -486,9 +486,9 @@ TEST_P(PadHotPlug, PadPluggedInMidRunWorksAtOnceAndLeavesNoButtonHeldWhenPulledO
     EXPECT_EQ(Bits(), pad.presses.front().second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, PadHotPlug, ::testing::ValuesIn(kPads),
+INSTANTIATE_TEST_SUITE_P(Devices, PadHotPlug, ::testing::ValuesIn(Pads),
                          [](const ::testing::TestParamInfo<PadCase>& info) {
-                             return std::string(kPadTestNames[info.index]);
+                             return std::string(PadTestNames[info.index]);
                          });
 
 } // namespace

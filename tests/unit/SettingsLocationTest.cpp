@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 using Framework::SettingsPlaces;
+using TestSupport::ScopedEnv;
 
 struct LocationCase {
     const char* name;
@@ -23,45 +20,41 @@ struct LocationCase {
     bool makeFolder;
 };
 
-// {option, programDir, programDirWritable, installed, xdgConfigHome, home}
-const LocationCase kLocationCases[] = {
+// {option, programDir, programDirWritable, installed, userConfigDir}
+const LocationCase LocationCases[] = {
     {"--settings wins over a writable program folder",
-     {"/tmp/mine.ini", "/games/wadamoku", true, false, "/xdg", "/home/p"},
+     {"/tmp/mine.ini", "/games/wadamoku", true, false, "/xdg"},
      "/tmp/mine.ini",
      false},
     {"--settings wins over the config folder",
-     {"rel/mine.ini", "/usr/games", false, true, "/xdg", "/home/p"},
+     {"rel/mine.ini", "/usr/games", false, true, "/xdg"},
      "rel/mine.ini",
      false},
     {"writable program folder: portable, beside the program",
-     {"", "/games/wadamoku", true, false, "/xdg", "/home/p"},
+     {"", "/games/wadamoku", true, false, "/xdg"},
      "/games/wadamoku/Game.ini",
      false},
-    {"read-only program folder, XDG_CONFIG_HOME set",
-     {"", "/usr/games", false, false, "/xdg", "/home/p"},
+    {"read-only program folder: the config folder",
+     {"", "/usr/games", false, false, "/xdg"},
      "/xdg/wadamoku/Game.ini",
      true},
-    {"read-only program folder, XDG_CONFIG_HOME unset",
-     {"", "/usr/games", false, false, "", "/home/p"},
-     "/home/p/.config/wadamoku/Game.ini",
-     true},
-    {"a relative XDG_CONFIG_HOME is ignored",
-     {"", "/usr/games", false, false, "xdg", "/home/p"},
+    {"read-only program folder, the config folder in the home folder",
+     {"", "/usr/games", false, false, "/home/p/.config"},
      "/home/p/.config/wadamoku/Game.ini",
      true},
     {"installed and writable (root, or a prefix in the home folder): still the config folder",
-     {"", "/usr/games", true, true, "", "/root"},
+     {"", "/usr/games", true, true, "/root/.config"},
      "/root/.config/wadamoku/Game.ini",
      true},
-    {"no home and no XDG_CONFIG_HOME: beside the program, where saves may fail",
-     {"", "/usr/games", false, true, "", ""},
+    {"no config folder: beside the program, where saves may fail",
+     {"", "/usr/games", false, true, ""},
      "/usr/games/Game.ini",
      false},
-    {"nothing known: the working directory", {"", "", false, false, "", ""}, "Game.ini", false},
+    {"nothing known: the working directory", {"", "", false, false, ""}, "Game.ini", false},
 };
 
 TEST(SettingsLocation, RuleChoosesOptionThenPortableFolderThenConfigFolder) {
-    for (const LocationCase& c : kLocationCases) {
+    for (const LocationCase& c : LocationCases) {
         SCOPED_TRACE(c.name);
         const Framework::SettingsLocation location = Framework::ChooseSettingsLocation(c.places, "Game.ini");
         EXPECT_EQ(location.path, c.path);
@@ -69,34 +62,8 @@ TEST(SettingsLocation, RuleChoosesOptionThenPortableFolderThenConfigFolder) {
     }
 }
 
-// Sets or unsets an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
+// Which configuration folder the environment names is Platform::UserConfigFolder's rule
+// (FilesTest); here only that the places take it.
 TEST(SettingsLocation, PlacesAreReadFromTheProgramAndTheEnvironment) {
     const ScopedEnv xdg("XDG_CONFIG_HOME", "/some/xdg");
     const ScopedEnv home("HOME", "/some/home");
@@ -105,37 +72,12 @@ TEST(SettingsLocation, PlacesAreReadFromTheProgramAndTheEnvironment) {
     EXPECT_EQ(places.programDir, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
     EXPECT_TRUE(places.programDirWritable);
     EXPECT_FALSE(places.installed);
-    EXPECT_EQ(places.xdgConfigHome, "/some/xdg");
-    EXPECT_EQ(places.home, "/some/home");
+    EXPECT_EQ(places.userConfigDir, "/some/xdg");
 
     const SettingsPlaces given = Framework::FindSettingsPlaces("x.ini");
     EXPECT_EQ(given.option, "x.ini");
     EXPECT_TRUE(given.programDir.empty()) << "with --settings nothing else is looked at";
-}
-
-TEST(SettingsLocation, WithoutHomeTheAccountsHomeFolderIsUsed) {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv home("HOME", nullptr);
-    const SettingsPlaces places = Framework::FindSettingsPlaces("");
-    EXPECT_TRUE(places.xdgConfigHome.empty());
-    EXPECT_FALSE(places.home.empty()) << "from the password database";
-}
-
-TEST(SettingsLocation, MakeFoldersMakesEveryMissingLevelPrivate) {
-    const TestSupport::ScratchDir scratch("settings-location");
-    const std::filesystem::path deep = scratch.Path() / "home" / ".config" / "wadamoku";
-    ASSERT_TRUE(Framework::MakeFolders(deep.string()));
-    for (const auto& dir : {scratch.Path() / "home", scratch.Path() / "home" / ".config", deep}) {
-        struct stat info {};
-        ASSERT_EQ(::stat(dir.c_str(), &info), 0) << dir;
-        EXPECT_EQ(info.st_mode & 0777, 0700u) << dir;
-    }
-    EXPECT_TRUE(Framework::MakeFolders(deep.string())) << "an existing folder is fine";
-
-    std::ofstream(scratch.Path() / "file") << "in the way";
-    EXPECT_FALSE(Framework::MakeFolders((scratch.Path() / "file" / "sub").string()));
-    EXPECT_FALSE(Framework::MakeFolders((scratch.Path() / "file").string()));
-    EXPECT_FALSE(Framework::MakeFolders(""));
+    EXPECT_TRUE(given.userConfigDir.empty());
 }
 
 } // namespace

@@ -48,7 +48,7 @@ Rgb Hex(std::string_view hex) {
         hex.remove_prefix(1);
     }
     if (hex.size() < 6) {
-        return kKey;
+        return Key;
     }
     auto byte = [&](int i) { return static_cast<std::uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])); };
     return {byte(0), byte(2), byte(4)};
@@ -196,7 +196,7 @@ void Canvas::BlitPart(const Canvas& src, int sx, int sy, int w, int h, int dx, i
                 continue;
             }
             Rgb c = src.Get(sx + x, sy + y);
-            if (skipKey && c == kKey) {
+            if (skipKey && c == Key) {
                 continue;
             }
             Set(dx + x, dy + y, c);

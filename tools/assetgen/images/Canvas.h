@@ -20,9 +20,9 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline constexpr Rgb kKey{255, 0, 255}; // the colour key: magenta pixels are transparent
-inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb Key{255, 0, 255}; // the colour key: magenta pixels are transparent
+inline constexpr Rgb Black{0, 0, 0};
+inline constexpr Rgb White{255, 255, 255};
 
 // Linear mix of a and b; t = 0 gives a, t = 1 gives b.
 Rgb Mix(Rgb a, Rgb b, double t);
@@ -39,7 +39,7 @@ struct Point {
 class Canvas {
 public:
     Canvas() = default;
-    Canvas(int width, int height, Rgb fill = kKey);
+    Canvas(int width, int height, Rgb fill = Key);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

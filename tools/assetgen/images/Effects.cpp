@@ -10,21 +10,21 @@ namespace assetgen {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double Pi = std::numbers::pi;
 
-const Rgb kFoam = Hex("#ffffff");
-const Rgb kSpray = Hex("#bfeaff");
-const Rgb kWaterLine = Hex("#5fb4e8");
-const Rgb kWaterDark = Hex("#2a6fb0");
+const Rgb Foam = Hex("#ffffff");
+const Rgb Spray = Hex("#bfeaff");
+const Rgb WaterLine = Hex("#5fb4e8");
+const Rgb WaterDark = Hex("#2a6fb0");
 
 // A droplet: a small round blob with a darker rim, clipped to its 64x64 cell.
 void Droplet(Canvas& c, int cellY, double x, double y, double r) {
     if (y - r < 0 || y + r > 64) {
         return;
     }
-    c.FillCircle(x, cellY + y, r + 0.8, kWaterDark);
-    c.FillCircle(x, cellY + y, r, kSpray);
-    c.Set(static_cast<int>(x - r * 0.4), static_cast<int>(cellY + y - r * 0.4), kFoam);
+    c.FillCircle(x, cellY + y, r + 0.8, WaterDark);
+    c.FillCircle(x, cellY + y, r, Spray);
+    c.Set(static_cast<int>(x - r * 0.4), static_cast<int>(cellY + y - r * 0.4), Foam);
 }
 
 // An elliptic ring (the pond is seen at a flat angle, so rings are four times wider than tall), drawn as
@@ -33,7 +33,7 @@ void Ring(Canvas& c, int cellY, double cx, double cy, double rx, Rgb colour, dou
     double ry = rx / 3.2;
     int steps = static_cast<int>(rx * 8);
     for (int i = 0; i < steps; ++i) {
-        double a = 2 * kPi * i / steps;
+        double a = 2 * Pi * i / steps;
         double x = cx + rx * std::cos(a);
         double y = cy + ry * std::sin(a);
         if (std::sin(a) < 0 && std::fabs(x - cx) < gap) {
@@ -49,11 +49,11 @@ void Ring(Canvas& c, int cellY, double cx, double cy, double rx, Rgb colour, dou
 } // namespace
 
 Canvas PaintStar() {
-    Canvas c(64, 64, kBlack);
+    Canvas c(64, 64, Black);
     // A five-pointed star, white at the heart and warm yellow towards the points, in a soft round glow.
     std::vector<Point> star;
     for (int i = 0; i < 10; ++i) {
-        double a = -kPi / 2 + i * kPi / 5;
+        double a = -Pi / 2 + i * Pi / 5;
         double r = (i % 2 == 0) ? 27.0 : 11.5;
         star.push_back({32 + r * std::cos(a), 32 + r * std::sin(a)});
     }
@@ -80,7 +80,7 @@ Canvas PaintStar() {
             double glow =
                 std::clamp(0.75 * std::exp(-r * r / 260.0) + 0.3 * std::exp(-edge / 3.0) * (1 - cover), 0.0, 1.0);
             Rgb out = Scale(Hex("#ffb030"), glow * std::clamp((31 - r) / 6.0, 0.0, 1.0));
-            Rgb face = Mix(kWhite, Hex("#ffe060"), std::clamp((r - 5) / 18.0, 0.0, 1.0));
+            Rgb face = Mix(White, Hex("#ffe060"), std::clamp((r - 5) / 18.0, 0.0, 1.0));
             // A thin darker rim inside the edge gives the star a clear shape when it spins.
             if (inside(px, py) && edge < 1.6) {
                 face = Mix(face, Hex("#ffa020"), 0.7);
@@ -100,10 +100,10 @@ Canvas PaintSplash01() {
         for (int k = 0; k < 2; ++k) {
             double phase = std::fmod(f / 8.0 + k * 0.5, 1.0);
             double rx = 13 + phase * 17;
-            Rgb colour = phase < 0.45 ? kFoam : (phase < 0.8 ? kSpray : kWaterLine);
+            Rgb colour = phase < 0.45 ? Foam : (phase < 0.8 ? Spray : WaterLine);
             Ring(c, cy, 32, 33, rx, colour, 12, phase > 0.6 ? 3.0 : 0.0);
             if (phase < 0.5) {
-                Ring(c, cy, 32, 34, rx - 1.5, kWaterLine, 12, 0.0);
+                Ring(c, cy, 32, 34, rx - 1.5, WaterLine, 12, 0.0);
             }
         }
         // Little sparkles of foam at the fish's sides.
@@ -112,7 +112,7 @@ Canvas PaintSplash01() {
             int x = 32 + static_cast<int>(std::cos(a) * 15);
             int y = 33 + static_cast<int>(std::sin(a) * 3);
             if (std::fabs(x - 32.0) > 11) {
-                c.Set(x, cy + y, kFoam);
+                c.Set(x, cy + y, Foam);
             }
         }
     }
@@ -133,11 +133,11 @@ Canvas PaintSplash02() {
         int cy = f * 64;
         double t = f + 1.0;
         // The column of water: tall and narrow at first, sinking back.
-        double h = std::max(0.0, 26 * std::sin(std::min(1.0, t / 5.0) * kPi) - f * 1.5);
+        double h = std::max(0.0, 26 * std::sin(std::min(1.0, t / 5.0) * Pi) - f * 1.5);
         if (h > 1) {
-            c.FillEllipse(32, cy + 58 - h / 2, 4.5 - f * 0.3, h / 2 + 1, kWaterDark);
-            c.FillEllipse(32, cy + 58 - h / 2, 3.5 - f * 0.3, h / 2, kSpray);
-            c.FillEllipse(31, cy + 58 - h / 2, 1.2, h / 2 - 1, kFoam);
+            c.FillEllipse(32, cy + 58 - h / 2, 4.5 - f * 0.3, h / 2 + 1, WaterDark);
+            c.FillEllipse(32, cy + 58 - h / 2, 3.5 - f * 0.3, h / 2, Spray);
+            c.FillEllipse(31, cy + 58 - h / 2, 1.2, h / 2 - 1, Foam);
         }
         for (int i = 0; i < 14; ++i) {
             double x = 32 + drops[i].vx * t * 2.0;
@@ -145,7 +145,7 @@ Canvas PaintSplash02() {
             Droplet(c, cy, x, y, drops[i].r * (1.0 - f / 12.0));
         }
         // The disturbed surface at the foot of the spray.
-        Ring(c, cy, 32, 58, 8 + f * 2.2, f < 5 ? kFoam : kSpray, 0, f > 4 ? 2.0 : 0.0);
+        Ring(c, cy, 32, 58, 8 + f * 2.2, f < 5 ? Foam : Spray, 0, f > 4 ? 2.0 : 0.0);
     }
     return c;
 }
@@ -158,12 +158,12 @@ Canvas PaintSplash03() {
         Canvas c(64, 64);
         const int cy = 0;
         double t = f / 7.0;
-        double crownH = 22 * std::sin(std::min(1.0, (f + 1) / 8.0 * 1.5) * kPi) * (1 - t * 0.4);
+        double crownH = 22 * std::sin(std::min(1.0, (f + 1) / 8.0 * 1.5) * Pi) * (1 - t * 0.4);
         double rx = 9 + t * 12;
         if (crownH > 1) {
             // The hollow left by the fish, then the crown's wall rising from the rim in jagged points.
-            c.FillEllipse(32, cy + 56, rx + 2, 4, kWaterDark);
-            c.FillEllipse(32, cy + 56, rx, 3, kWaterLine);
+            c.FillEllipse(32, cy + 56, rx + 2, 4, WaterDark);
+            c.FillEllipse(32, cy + 56, rx, 3, WaterLine);
             for (int x = static_cast<int>(32 - rx); x <= static_cast<int>(32 + rx); ++x) {
                 double a = std::acos(std::clamp((x + 0.5 - 32) / rx, -1.0, 1.0));
                 double base = 56 + 3 * std::sin(a);
@@ -171,18 +171,18 @@ Canvas PaintSplash03() {
                 double h = crownH * (0.45 + 0.55 * jag) * (0.6 + 0.4 * std::sin(a));
                 for (int y = static_cast<int>(base - h); y <= static_cast<int>(base); ++y) {
                     double rel = (base - y) / std::max(h, 1.0);
-                    c.Set(x, cy + y, rel > 0.8 ? kFoam : (rel > 0.3 ? kSpray : kWaterLine));
+                    c.Set(x, cy + y, rel > 0.8 ? Foam : (rel > 0.3 ? Spray : WaterLine));
                 }
                 if (jag > 0.9) {
                     Droplet(c, cy, x + (x - 32) * 0.3 * t, base - h - 3 - t * 8, 1.4);
                 }
             }
-            c.Outline(kKey, kWaterDark);
-            c.FillEllipse(32, cy + 58, rx + 1, 2, kFoam);
+            c.Outline(Key, WaterDark);
+            c.FillEllipse(32, cy + 58, rx + 1, 2, Foam);
         }
-        Ring(c, cy, 32, 56, rx + 4 + t * 6, t < 0.6 ? kFoam : kSpray, 0, t > 0.5 ? 2.5 : 0.0);
+        Ring(c, cy, 32, 56, rx + 4 + t * 6, t < 0.6 ? Foam : Spray, 0, t > 0.5 ? 2.5 : 0.0);
         if (f >= 5) {
-            Ring(c, cy, 32, 56, rx - 2, kSpray, 0, 2.0);
+            Ring(c, cy, 32, 56, rx - 2, Spray, 0, 2.0);
         }
         sheet.Blit(c, 0, f * 64, false);
     }
@@ -207,9 +207,9 @@ Canvas PaintMarker() {
                 // Segment k runs clockwise from the top, with a small gap between segments.
                 double a = std::atan2(dx, -dy);
                 if (a < 0) {
-                    a += 2 * kPi;
+                    a += 2 * Pi;
                 }
-                double pos = a / (2 * kPi) * 8;
+                double pos = a / (2 * Pi) * 8;
                 int k = static_cast<int>(pos);
                 double frac = pos - k;
                 if (frac < 0.08 || frac > 0.92) {
@@ -220,7 +220,7 @@ Canvas PaintMarker() {
                 if (k <= f) {
                     // Lit: from yellow-white for the first steps to hot orange for the last ones.
                     Rgb hot = Mix(Hex("#fff8a0"), Hex("#ff7a20"), k / 7.0);
-                    colour = rim ? Mix(hot, Hex("#802000"), 0.55) : (r < 23 ? Mix(hot, kWhite, 0.5) : hot);
+                    colour = rim ? Mix(hot, Hex("#802000"), 0.55) : (r < 23 ? Mix(hot, White, 0.5) : hot);
                 } else {
                     colour = rim ? dimRim : dim;
                 }
@@ -245,7 +245,7 @@ Canvas PaintFishHook() {
     auto pen = [&](Rgb colour, double w) {
         c.Line(32, 35, 32, 51, colour, w);
         for (int i = 0; i <= 24; ++i) {
-            double a = kPi * i / 24.0;
+            double a = Pi * i / 24.0;
             double x = 25.5 + 6.5 * std::cos(a);
             double y = 51 + 7 * std::sin(a);
             c.FillCircle(x, y, w / 2, colour);
@@ -259,10 +259,10 @@ Canvas PaintFishHook() {
     c.FillCircle(32, 32, 4.2, rim);
     c.FillCircle(32, 32, 3.2, steel);
     c.FillCircle(32, 32, 1.6, rim);
-    c.Set(32, 32, kKey);
-    c.Set(31, 32, kKey);
-    c.Set(31, 31, kKey);
-    c.Set(32, 31, kKey);
+    c.Set(32, 32, Key);
+    c.Set(31, 32, Key);
+    c.Set(31, 31, Key);
+    c.Set(32, 31, Key);
     c.Set(29, 30, light);
     c.Set(31, 38, light);
     c.Set(31, 39, light);

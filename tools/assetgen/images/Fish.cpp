@@ -45,7 +45,7 @@ struct FishLook {
     double eyeV;
 };
 
-const FishLook kCast[8] = {
+const FishLook Cast[8] = {
     // Chibitoge: a tiny round spiky puffer, sandy yellow with brown spots.
     {8.5,
      -6,
@@ -270,7 +270,7 @@ struct Sample {
 
 // What the fish of the given type shows at body point (u, v).
 Sample Classify(int type, double u, double v, double fanScale) {
-    const FishLook& f = kCast[type];
+    const FishLook& f = Cast[type];
     Sample s;
     double h = HalfHeight(f, u);
     double top = -h * (1 + f.lift);
@@ -327,7 +327,7 @@ Sample Classify(int type, double u, double v, double fanScale) {
                 }
             }
             if (u > f.head - 3 && rel > 0.55 && rel < 0.7) {
-                s.colour = kWhite; // teeth
+                s.colour = White; // teeth
             }
             break;
         case 6: // drifting wisps of lighter purple
@@ -474,7 +474,7 @@ void FromBody(const FishLook& f, const Placement& p, double u, double v, double&
 }
 
 void DrawEye(Canvas& c, const FishLook& f, int x, int y, Pose pose) {
-    const Rgb white = kWhite;
+    const Rgb white = White;
     const Rgb pupil = Hex("#101018");
     bool hooked = pose == Pose::HookA || pose == Pose::HookB;
     if (hooked) {
@@ -531,7 +531,7 @@ void DrawEye(Canvas& c, const FishLook& f, int x, int y, Pose pose) {
 }
 
 Canvas PaintOne(int type, Pose pose) {
-    const FishLook& f = kCast[type];
+    const FishLook& f = Cast[type];
     Canvas cell(32, 32);
     Placement p{16, 16, 1.0, false, 0, 1.0};
     double fullTail = f.tail - f.tailLen;
@@ -566,7 +566,7 @@ Canvas PaintOne(int type, Pose pose) {
             }
         }
     }
-    cell.Outline(kKey, f.outline);
+    cell.Outline(Key, f.outline);
     double ex = 0;
     double ey = 0;
     FromBody(f, p, f.head + f.eyeU, f.eyeV, ex, ey);
@@ -599,10 +599,10 @@ Canvas PaintOne(int type, Pose pose) {
             }
             int sx = spots[i][0];
             int sy = spots[i][1];
-            if (cell.Get(sx, sy) != kKey) {
+            if (cell.Get(sx, sy) != Key) {
                 continue;
             }
-            cell.Set(sx, sy, kWhite);
+            cell.Set(sx, sy, White);
             cell.Set(sx - 1, sy, Hex("#fff080"));
             cell.Set(sx + 1, sy, Hex("#fff080"));
             cell.Set(sx, sy - 1, Hex("#fff080"));

@@ -44,7 +44,7 @@ RgbaImage PaintIcon(int size) {
     const double scale = big / span;
     const double originX = BadgeX - span / 2;
     const double originY = BadgeY - span / 2;
-    Canvas canvas(big, big, kBlack);
+    Canvas canvas(big, big, Black);
     PaintBadge(canvas, scale, originX, originY);
 
     RgbaImage image;

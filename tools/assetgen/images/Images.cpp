@@ -16,7 +16,7 @@ struct ImageRow {
 };
 
 // Catalogue order; the sizes are those the game loads the sheets with.
-constexpr ImageRow kImages[] = {
+constexpr ImageRow ImageTable[] = {
     {"logo", 192, 256, PaintLogo},
     {"title1", 512, 256, PaintTitle1},
     {"title2", 512, 512, PaintTitle2},
@@ -44,7 +44,7 @@ constexpr ImageRow kImages[] = {
 } // namespace
 
 bool WriteImages(const std::filesystem::path& dir) {
-    for (const ImageRow& row : kImages) {
+    for (const ImageRow& row : ImageTable) {
         Canvas canvas = row.paint();
         if (canvas.Width() != row.width || canvas.Height() != row.height) {
             std::fprintf(stderr, "assetgen: %s painted as %dx%d, expected %dx%d\n", row.name, canvas.Width(),

@@ -52,7 +52,7 @@ void PaintBadge(Canvas& c, double scale, double originX, double originY) {
             double waveTop = 128 - 34 * std::exp(-std::pow((px - 62) / 30.0, 2.0)) + 6 * std::sin(px / 9.0);
             if (py > waveTop) {
                 double depth = py - waveTop;
-                out = depth < 5 ? kWhite : (depth < 12 ? blue : navy);
+                out = depth < 5 ? White : (depth < 12 ? blue : navy);
                 if (depth > 14 && std::fmod(px * 0.6 + depth, 12.0) < 2.0) {
                     out = blue; // flowing lines in the water
                 }
@@ -66,7 +66,7 @@ void PaintBadge(Canvas& c, double scale, double originX, double originY) {
                 out = navy; // the badge's rim
             }
             if (d > r - 3.5 && d < r - 2) {
-                out = kWhite;
+                out = White;
             }
             c.Set(x, y, Mix(c.Get(x, y), out, std::clamp((r + 0.5 - d) * scale, 0.0, 1.0)));
         });
@@ -154,7 +154,7 @@ void PaintBadge(Canvas& c, double scale, double originX, double originY) {
         double ex = ox + u * std::cos(angle) - v * std::sin(angle);
         double ey = oy + u * std::sin(angle) + v * std::cos(angle);
         circle(ex, ey, 3.4, navy);
-        circle(ex, ey, 2.3, kWhite);
+        circle(ex, ey, 2.3, White);
         circle(ex + 0.6, ey + 0.3, 1.2, navy);
     }
     // Drops flung off the wave.
@@ -162,12 +162,12 @@ void PaintBadge(Canvas& c, double scale, double originX, double originY) {
                                {34, 108, 2.4}, {148, 110, 2.8}, {156, 100, 2.2}};
     for (const auto& d : drops) {
         circle(d[0], d[1], d[2] + 1, navy);
-        circle(d[0], d[1], d[2], kWhite);
+        circle(d[0], d[1], d[2], White);
     }
 }
 
 Canvas PaintLogo() {
-    Canvas c(192, 256, kWhite);
+    Canvas c(192, 256, White);
     PaintBadge(c, 1.0, 0.0, 0.0);
     const Rgb navy = Hex("#1a3a8a");
     const Rgb red = Hex("#e8402a");

@@ -9,7 +9,7 @@ namespace {
 
 // Six bands of sixteen characters (codes 32..126 in order), eight rows each; every cell is five columns
 // wide and cells are separated by one space. '#' is ink. Lines starting with "//" name the characters.
-constexpr std::string_view kFontSheet = R"(
+constexpr std::string_view FontSheet = R"(
 //       !     "     #     $     %     &     '     (     )     *     +     ,     -     .     /    
 ..... .#... #.#.. .#.#. ..#.. ##... .#... .#... ..#.. .#... ..... ..... ..... ..... ..... ...#.
 ..... .#... #.#.. .#.#. .#### ##..# #.#.. .#... .#... ..#.. ..#.. ..#.. ..... ..... ..... ..#..
@@ -74,12 +74,12 @@ std::array<GlyphRows, 95> ParseSheet() {
     int band = 0;
     int row = 0;
     std::size_t start = 1; // past the leading newline
-    while (start < kFontSheet.size() && band < 6) {
-        std::size_t end = kFontSheet.find('\n', start);
+    while (start < FontSheet.size() && band < 6) {
+        std::size_t end = FontSheet.find('\n', start);
         if (end == std::string_view::npos) {
-            end = kFontSheet.size();
+            end = FontSheet.size();
         }
-        std::string_view line = kFontSheet.substr(start, end - start);
+        std::string_view line = FontSheet.substr(start, end - start);
         start = end + 1;
         if (line.starts_with("//")) {
             continue;

@@ -10,17 +10,17 @@ namespace assetgen {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double Pi = std::numbers::pi;
 
 // The pond in back1: an ellipse centred 144 px below the top middle, 512 x 128 across.
-constexpr double kPondX = 320;
-constexpr double kPondY = 144;
-constexpr double kPondRx = 256;
-constexpr double kPondRy = 64;
+constexpr double PondX = 320;
+constexpr double PondY = 144;
+constexpr double PondRx = 256;
+constexpr double PondRy = 64;
 
 double PondRadius(double x, double y) {
-    double dx = (x - kPondX) / kPondRx;
-    double dy = (y - kPondY) / kPondRy;
+    double dx = (x - PondX) / PondRx;
+    double dy = (y - PondY) / PondRy;
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -106,7 +106,7 @@ Canvas PaintBack1() {
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 640; ++x) {
             double pr = PondRadius(x + 0.5, y + 0.5);
-            Rgb out = kKey;
+            Rgb out = Key;
             if (y >= SkylineY(x)) {
                 out = hillFar;
                 if (y > SkylineY(x) + 6 + 4 * std::sin(x / 23.0)) {
@@ -131,18 +131,18 @@ Canvas PaintBack1() {
             }
             if (pr < 1.08 && y >= 60) {
                 out = pr < 1.04 ? mudDark : mud;
-                if (pr < 1.04 && y < kPondY) {
+                if (pr < 1.04 && y < PondY) {
                     out = mud;
                 }
             }
             if (pr < 1.0) {
                 // Water: the far part mirrors the trees, the near part is deeper blue.
-                double t = (y - (kPondY - kPondRy)) / (2 * kPondRy);
+                double t = (y - (PondY - PondRy)) / (2 * PondRy);
                 Rgb deep = Hex("#2a64a8");
                 Rgb far = Hex("#4a9ad0");
                 out = Mix(far, deep, std::clamp(t * 1.2, 0.0, 1.0));
                 double mirror =
-                    (y - (kPondY - kPondRy * std::sqrt(std::max(0.0, 1 - std::pow((x - kPondX) / kPondRx, 2.0)))));
+                    (y - (PondY - PondRy * std::sqrt(std::max(0.0, 1 - std::pow((x - PondX) / PondRx, 2.0)))));
                 if (mirror < 10 && mirror >= 0) {
                     out = Mix(out, Hex("#2e6a5a"), 0.55);
                 }
@@ -174,9 +174,9 @@ Canvas PaintBack1() {
     house(112, 48, Hex("#5a6a8a"));
     // Stones along the water's edge and reeds at both ends of the pond.
     for (int i = 0; i < 26; ++i) {
-        double a = kPi * 2 * i / 26 + Hash01(i, 0, 65) * 0.2;
-        double x = kPondX + std::cos(a) * kPondRx * 1.03;
-        double y = kPondY + std::sin(a) * kPondRy * 1.06;
+        double a = Pi * 2 * i / 26 + Hash01(i, 0, 65) * 0.2;
+        double x = PondX + std::cos(a) * PondRx * 1.03;
+        double y = PondY + std::sin(a) * PondRy * 1.06;
         if (std::sin(a) > -0.2 && Hash01(i, 1, 65) > 0.35) {
             Stone(c, x, y, 3 + Hash01(i, 2, 65) * 4);
         }
@@ -202,7 +202,7 @@ Canvas PaintBack1() {
         if (PondRadius(x, y) < 1.15) {
             continue;
         }
-        Rgb petal = Hash01(i, 2, 67) > 0.5 ? kWhite : (Hash01(i, 3, 67) > 0.5 ? Hex("#ffe04a") : Hex("#ff8ab8"));
+        Rgb petal = Hash01(i, 2, 67) > 0.5 ? White : (Hash01(i, 3, 67) > 0.5 ? Hex("#ffe04a") : Hex("#ff8ab8"));
         c.Set(x, y, petal);
         c.Set(x - 1, y, petal);
         c.Set(x + 1, y, petal);
@@ -317,18 +317,18 @@ Canvas PaintBridge() {
             for (int y = 0; y < 64; ++y) {
                 for (int x = 0; x < 128; ++x) {
                     Rgb p = frame.Get(x, y);
-                    if (p == kKey || p == woodEdge) {
+                    if (p == Key || p == woodEdge) {
                         continue;
                     }
                     double d = std::fabs(x - centre + (y - 32) * 0.35);
                     if (d < 3.5) {
-                        frame.Set(x, y, Mix(p, kWhite, d < 1.5 ? 0.55 : 0.25));
+                        frame.Set(x, y, Mix(p, White, d < 1.5 ? 0.55 : 0.25));
                     }
                 }
             }
             int sx = static_cast<int>(centre + 10);
             int sy = 6;
-            frame.Set(sx, sy, kWhite);
+            frame.Set(sx, sy, White);
             for (int k = 1; k <= 2; ++k) {
                 Rgb glow = k == 1 ? Hex("#fff4c0") : Hex("#ffe090");
                 frame.Set(sx - k, sy, glow);
@@ -387,7 +387,7 @@ Canvas PaintBackCfg() {
             double px = x + 0.5;
             double py = y + 0.5;
             if (inWindow(px, py, 0)) {
-                c.Set(x, y, kKey);
+                c.Set(x, y, Key);
             } else if (inWindow(px, py, 6)) {
                 // Rope: twisted strands drawn as diagonal stripes along the edge.
                 double t = (px + py) / 4.0;

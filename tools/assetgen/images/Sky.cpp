@@ -97,7 +97,7 @@ Canvas PaintBack2() {
         int x = static_cast<int>(Hash01(i, 0, 5) * 256);
         int y = static_cast<int>(std::pow(Hash01(i, 1, 5), 1.6) * 100);
         double b = Hash01(i, 2, 5);
-        c.Set(x, oy + y, b > 0.6 ? kWhite : Hex("#a8b8e8"));
+        c.Set(x, oy + y, b > 0.6 ? White : Hex("#a8b8e8"));
         if (b > 0.93 && y > 2) {
             c.Set(x - 1, oy + y, Hex("#8090c8"));
             c.Set(x + 1, oy + y, Hex("#8090c8"));
@@ -134,7 +134,7 @@ Canvas PaintBack2() {
 }
 
 Canvas PaintTitle2() {
-    Canvas c(512, 512, kBlack);
+    Canvas c(512, 512, Black);
     const double mx = 340, my = 150, mr = 62;
     for (int y = 0; y < 512; ++y) {
         for (int x = 0; x < 512; ++x) {

@@ -20,7 +20,7 @@ struct GlyphSource {
 
 // Pen paths on a cell 6 units tall, y downward. M x y moves, L x y draws a line, A cx cy rx ry a0 a1 draws an
 // elliptic arc from angle a0 to a1 (degrees, 90 pointing down), joined to the current point by a line.
-constexpr GlyphSource kGlyphs[] = {
+constexpr GlyphSource Glyphs[] = {
     {' ', 2.0, ""},
     {'!', 1.0, "M0.5 0 L0.5 3.9 M0.5 6 L0.5 6"},
     {'A', 4.0, "M0 6 L0 2 A2 2 2 2 180 360 L4 6 M0 3.9 L4 3.9"},
@@ -58,13 +58,13 @@ StrokeText::StrokeText(std::string_view text, double unit, double gap, double sl
     height_ = 6 * unit;
     for (char ch : text) {
         const GlyphSource* glyph = nullptr;
-        for (const GlyphSource& g : kGlyphs) {
+        for (const GlyphSource& g : Glyphs) {
             if (g.ch == ch) {
                 glyph = &g;
             }
         }
         if (glyph == nullptr) {
-            glyph = &kGlyphs[0];
+            glyph = &Glyphs[0];
         }
         auto map = [&](double x, double y) { return Point{(penX + x + (6 - y) * slant) * unit, y * unit}; };
         std::istringstream in(glyph->path);

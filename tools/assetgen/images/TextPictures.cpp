@@ -39,7 +39,7 @@ void PaintGlowText(Canvas& c, const StrokeText& text, double top, double height,
             }
             double t = std::clamp((y + 0.5 - top) / height, 0.0, 1.0);
             Rgb face = Mix(s.top, s.bottom, t);
-            Rgb out = kBlack;
+            Rgb out = Black;
             if (s.halo > 0) {
                 double h = std::clamp(1.0 - (d - s.halfWidth - s.ring) / s.halo, 0.0, 1.0);
                 out = Scale(s.haloColour, h * h);
@@ -50,7 +50,7 @@ void PaintGlowText(Canvas& c, const StrokeText& text, double top, double height,
             }
             double faceCover = PenCoverage(d, s.halfWidth);
             if (s.hollow) {
-                out = Mix(out, kBlack, faceCover * 0.85);
+                out = Mix(out, Black, faceCover * 0.85);
             } else {
                 out = Mix(out, face, faceCover);
             }
@@ -63,7 +63,7 @@ void PaintGlowText(Canvas& c, const StrokeText& text, double top, double height,
 
 Canvas PaintAscii8() {
     Canvas c(128, 64);
-    const Rgb ink = kWhite;
+    const Rgb ink = White;
     const Rgb shadow = Hex("#1c2438");
     for (int k = 0; k < 95; ++k) {
         char ch = static_cast<char>(32 + k);
@@ -95,10 +95,10 @@ Canvas PaintHelp() {
         cell.FillEllipse(15.5, 12, 11.5, 9.5, fill);
         cell.FillPolygon({{12, 19}, {20, 19}, {15, 28}}, shade);
         cell.FillPolygon({{13, 18}, {19, 18}, {15, 26}}, fill);
-        cell.Set(9, 7, kWhite);
-        cell.Set(10, 6, kWhite);
-        cell.Set(11, 6, kWhite);
-        cell.Outline(kKey, outline);
+        cell.Set(9, 7, White);
+        cell.Set(10, 6, White);
+        cell.Set(11, 6, White);
+        cell.Outline(Key, outline);
         if (frame == 0) {
             // A bold red "!".
             Rgb red = Hex("#e8202a");
@@ -122,7 +122,7 @@ Canvas PaintHelp() {
 }
 
 Canvas PaintSysMes() {
-    Canvas c(512, 512, kBlack);
+    Canvas c(512, 512, Black);
     struct Message {
         const char* text;
         double unit;
@@ -133,7 +133,7 @@ Canvas PaintSysMes() {
         StrokeText text(m.text, m.unit, 1.5, 0.12);
         double cy = i * 128 + 64;
         text.CentreOn(256, cy);
-        GlowStyle style{m.unit * 0.62,  m.unit * 0.30,  m.unit * 0.9,  kWhite,
+        GlowStyle style{m.unit * 0.62,  m.unit * 0.30,  m.unit * 0.9,  White,
                         Hex("#a8a8a8"), Hex("#5a5a5a"), Hex("#303030")};
         PaintGlowText(c, text, cy - text.Height() / 2, text.Height(), style, 0, i * 128, 512, i * 128 + 128);
         // A white highlight stripe along the upper part of each letter.
@@ -141,7 +141,7 @@ Canvas PaintSysMes() {
             for (int x = 0; x < 512; ++x) {
                 double rel = (y + 0.5 - (cy - text.Height() / 2)) / text.Height();
                 if (rel > 0.05 && rel < 0.32 && text.Distance(x + 0.5, y + 0.5) < m.unit * 0.25) {
-                    c.Set(x, y, kWhite);
+                    c.Set(x, y, White);
                 }
             }
         }
@@ -150,7 +150,7 @@ Canvas PaintSysMes() {
 }
 
 Canvas PaintTitleMenu1() {
-    Canvas c(256, 256, kBlack);
+    Canvas c(256, 256, Black);
     const char* words[] = {"START", "CONFIG", "EXIT"};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 2; ++col) {
@@ -158,8 +158,8 @@ Canvas PaintTitleMenu1() {
             double cx = col * 128 + 64;
             double cy = row * 64 + 32;
             text.CentreOn(cx, cy);
-            GlowStyle still{2.2, 1.0, 7.0, kWhite, Hex("#bfefff"), Hex("#60c8ff"), Hex("#1850a0")};
-            GlowStyle moving{1.6, 1.4, 4.0, kBlack, kBlack, Hex("#90d8ff"), Hex("#102860"), true};
+            GlowStyle still{2.2, 1.0, 7.0, White, Hex("#bfefff"), Hex("#60c8ff"), Hex("#1850a0")};
+            GlowStyle moving{1.6, 1.4, 4.0, Black, Black, Hex("#90d8ff"), Hex("#102860"), true};
             PaintGlowText(c, text, cy - text.Height() / 2, text.Height(), col == 0 ? still : moving, col * 128,
                           row * 64, col * 128 + 128, row * 64 + 64);
             if (col == 1) {
@@ -180,7 +180,7 @@ Canvas PaintTitleMenu1() {
 }
 
 Canvas PaintTitleMenu2() {
-    Canvas c(128, 64, kBlack);
+    Canvas c(128, 64, Black);
     // A fat chevron pointing right with a soft halo.
     Point tip{46, 32};
     Point upper{22, 14};
@@ -200,7 +200,7 @@ Canvas PaintTitleMenu2() {
 }
 
 Canvas PaintTitle1() {
-    Canvas c(512, 256, kBlack);
+    Canvas c(512, 256, Black);
     StrokeText text("WADAMOKU", 9.0, 1.7, 0.14);
     text.CentreOn(256, 132);
     double top = 132 - text.Height() / 2;

@@ -5,15 +5,15 @@ namespace assetgen::music {
 
 namespace {
 
-constexpr int kBeats = 4;
+constexpr int Beats = 4;
 
-constexpr const char* kMelody = R"(
+constexpr const char* Melody = R"(
     E4q G4q C5q. B4e | B4h. G4q      | A4q C5q E5q. D5e | C5h. A4q    |
     G4q. E4e G4q C5q | A4q. G4e F4q A4q | G4q F4q E4q D4q | G4h rq G4q |
     A4q. C5e F5q E5q | D5q. C5e B4q G4q | E5q. D5e E5q G5q | A5h E5q C5q |
     D5q. E5e F5q D5q | B4q C5q D5q G4q | E5q D5q C5h      | rh G4q F4q  |
 )";
-constexpr const char* kChords = R"(
+constexpr const char* Chords = R"(
     C:w | G/B:w | Am:w | F:w | C/E:w | F:w | Dm7:w | G7:w |
     F:w | G:w   | Em:w | Am:w | Dm:w | G:w | C:w   | G7sus4:h G7:h |
 )";
@@ -21,13 +21,13 @@ constexpr const char* kChords = R"(
 } // namespace
 
 Song Barado() {
-    constexpr int kBars = 16;
-    constexpr int kTranspose = 2;
-    const int bar = kBeats * kTicksPerQuarter;
-    Song song(78.0, kBeats, kBars);
+    constexpr int Bars = 16;
+    constexpr int Transpose = 2;
+    const int bar = Beats * TicksPerQuarter;
+    Song song(78.0, Beats, Bars);
 
-    auto melody = ParseMelody(kMelody, kBeats);
-    auto chords = ParseChords(kChords, kBeats);
+    auto melody = ParseMelody(Melody, Beats);
+    auto chords = ParseChords(Chords, Beats);
 
     Instrument lead;
     lead.duty = 0.5;
@@ -42,7 +42,7 @@ Song Barado() {
     lead.vibratoRate = 4.8;
     lead.vibratoDelay = 0.35;
     lead.echo = 0.4;
-    lead.transpose = kTranspose;
+    lead.transpose = Transpose;
     song.AddPart(lead, melody);
 
     // A quiet second voice joins for the second half.
@@ -68,7 +68,7 @@ Song Barado() {
     bass.release = 0.1;
     bass.gate = 0.9;
     bass.volume = 0.38;
-    bass.transpose = kTranspose;
+    bass.transpose = Transpose;
     song.AddPart(bass, Arrange(chords, "B:h. 5:q", 36, 1.0f));
 
     Instrument harp;
@@ -82,7 +82,7 @@ Song Barado() {
     harp.cutoff = 2600.0;
     harp.pan = 0.35;
     harp.echo = 0.3;
-    harp.transpose = kTranspose;
+    harp.transpose = Transpose;
     song.AddPart(harp, Arrange(chords, "1:e 5:e 8:e 10:e 12:e 10:e 8:e 5:e", 48, 1.0f));
 
     // Brushes only: a shaker, then a soft kick and rim click in the second half.

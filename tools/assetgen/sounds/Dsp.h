@@ -1,5 +1,5 @@
 // Small signal-processing building blocks shared by the music and the effects.
-// Every sample is a float in -1..1 at kSampleRate; phases run 0..1 per cycle.
+// Every sample is a float in -1..1 at SampleRate; phases run 0..1 per cycle.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 
 namespace assetgen::dsp {
 
-constexpr int kSampleRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int SampleRate = 44100;
+constexpr double Pi = 3.14159265358979323846;
 
 // Frequency in Hz of a MIDI note number (A4 = 69 = 440 Hz).
 inline double MidiToHz(double midi) {
@@ -19,7 +19,7 @@ inline double MidiToHz(double midi) {
 }
 
 inline int SecondsToSamples(double seconds) {
-    return static_cast<int>(std::lround(seconds * kSampleRate));
+    return static_cast<int>(std::lround(seconds * SampleRate));
 }
 
 // Decibels (relative to full scale) to a linear gain.
@@ -66,15 +66,15 @@ inline double Triangle(double phase) {
 // A sine by table look-up with linear interpolation (cheap enough for per-sample vibrato and bells).
 class SineTable {
 public:
-    static constexpr int kSize = 2048;
+    static constexpr int Size = 2048;
     SineTable() {
-        for (int i = 0; i <= kSize; ++i) {
-            table_[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * kPi * i / kSize));
+        for (int i = 0; i <= Size; ++i) {
+            table_[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * Pi * i / Size));
         }
     }
     // phase in cycles; any real value.
     float operator()(double phase) const {
-        double p = (phase - std::floor(phase)) * kSize;
+        double p = (phase - std::floor(phase)) * Size;
         int i = static_cast<int>(p);
         float f = static_cast<float>(p - i);
         return table_[static_cast<size_t>(i)] +
@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    std::array<float, kSize + 1> table_{};
+    std::array<float, Size + 1> table_{};
 };
 
 inline const SineTable& Sine() {
@@ -113,7 +113,7 @@ class OnePole {
 public:
     OnePole() = default;
     explicit OnePole(double cutoffHz) { SetCutoff(cutoffHz); }
-    void SetCutoff(double cutoffHz) { a_ = 1.0 - std::exp(-2.0 * kPi * cutoffHz / kSampleRate); }
+    void SetCutoff(double cutoffHz) { a_ = 1.0 - std::exp(-2.0 * Pi * cutoffHz / SampleRate); }
     double Process(double x) {
         y_ += a_ * (x - y_);
         return y_;
@@ -129,7 +129,7 @@ class StateVariable {
 public:
     // q: damping 0 < q <= 2 (smaller rings more). Keep cutoff below ~fs/6 for stability.
     void Set(double cutoffHz, double damping) {
-        f_ = 2.0 * std::sin(kPi * std::min(cutoffHz, kSampleRate / 6.5) / kSampleRate);
+        f_ = 2.0 * std::sin(Pi * std::min(cutoffHz, SampleRate / 6.5) / SampleRate);
         q_ = damping;
     }
     void Process(double x) {
@@ -153,8 +153,8 @@ private:
 class Resonator {
 public:
     void Set(double centreHz, double bandwidthHz) {
-        double r = std::exp(-kPi * bandwidthHz / kSampleRate);
-        double w = 2.0 * kPi * centreHz / kSampleRate;
+        double r = std::exp(-Pi * bandwidthHz / SampleRate);
+        double w = 2.0 * Pi * centreHz / SampleRate;
         b1_ = 2.0 * r * std::cos(w);
         b2_ = -r * r;
         // Scales the peak at the centre frequency to 1 whatever the centre, so formants can be weighted directly.

@@ -8,7 +8,7 @@ namespace assetgen::effects {
 
 namespace {
 
-using dsp::kSampleRate;
+using dsp::SampleRate;
 using Samples = std::vector<float>;
 
 Samples Silence(double seconds) {
@@ -16,7 +16,7 @@ Samples Silence(double seconds) {
 }
 
 double Time(size_t i) {
-    return static_cast<double>(i) / kSampleRate;
+    return static_cast<double>(i) / SampleRate;
 }
 
 // Linear attack, then exponential decay with time constant tau.
@@ -37,7 +37,7 @@ void AddBlip(Samples& out, double start, double length, double hz0, double hz1, 
     for (size_t i = 0; i < n && from + i < out.size(); ++i) {
         double t = Time(i);
         double hz = hz0 * std::exp(ratio * t / length);
-        double dt = hz / kSampleRate;
+        double dt = hz / SampleRate;
         double tail = std::min(1.0, (length - t) / 0.004); // 4 ms fade so a cut note does not click
         out[from + i] += static_cast<float>(dsp::Pulse(phase, dt, duty) * Percussive(t, 0.001, tau) * tail * gain);
         phase += dt;
@@ -66,7 +66,7 @@ void AddDroplet(Samples& out, double start, double hz, double gain) {
     const auto& sine = dsp::Sine();
     for (size_t i = 0; i < n && from + i < out.size(); ++i) {
         double t = Time(i);
-        phase += hz * (1.0 + 0.9 * (1.0 - std::exp(-t / 0.012))) / kSampleRate;
+        phase += hz * (1.0 + 0.9 * (1.0 - std::exp(-t / 0.012))) / SampleRate;
         out[from + i] += static_cast<float>(sine(phase) * Percussive(t, 0.001, 0.011) * gain);
     }
 }
@@ -110,7 +110,7 @@ Samples Splash() {
         double n = noise.Next();
         spray.Process(n);
         fizz.Process(n);
-        plop += (95.0 + 330.0 * std::exp(-t / 0.025)) / kSampleRate;
+        plop += (95.0 + 330.0 * std::exp(-t / 0.025)) / SampleRate;
         double v = spray.Low() * Percussive(t, 0.002, 0.07) * 1.0;
         v += sine(plop) * Percussive(t, 0.003, 0.045) * 0.8;
         v += fizz.Band() * Percussive(t - 0.03, 0.06, 0.14) * 0.9;
@@ -182,7 +182,7 @@ Samples Bubble() {
         for (size_t i = 0; from + i < out.size(); ++i) {
             double t = Time(i);
             double hz = b.from + (b.to - b.from) * (1.0 - std::exp(-t / 0.03));
-            phase += hz / kSampleRate;
+            phase += hz / SampleRate;
             double v = sine(phase) + 0.3 * dsp::Triangle(phase - std::floor(phase));
             out[from + i] += static_cast<float>(v * Percussive(t, 0.004, 0.04) * b.gain);
         }
@@ -196,14 +196,14 @@ Samples Bubble() {
 
 // The strike: a whoosh of noise through a resonant band that sweeps up and back down.
 Samples Whoosh() {
-    constexpr double kLength = 0.34;
-    Samples out = Silence(kLength);
+    constexpr double Length = 0.34;
+    Samples out = Silence(Length);
     dsp::Noise noise(0x5a1a0001u);
     dsp::StateVariable band;
     for (size_t i = 0; i < out.size(); ++i) {
         double t = Time(i);
-        double x = t / kLength;
-        double sweep = std::sin(dsp::kPi * std::min(1.0, x * 1.3));
+        double x = t / Length;
+        double sweep = std::sin(dsp::Pi * std::min(1.0, x * 1.3));
         band.Set(450.0 + 2600.0 * sweep * sweep, 0.55);
         band.Process(noise.Next());
         double env = x < 0.35 ? (x / 0.35) * (x / 0.35) : std::exp(-(x - 0.35) / 0.18);
@@ -215,7 +215,7 @@ Samples Whoosh() {
 // A fish is hooked: a short voiced "yes!" — a rising-falling glottal buzz through moving formants
 // ("i" gliding to "e"), then a hiss for the "s".
 Samples Cheer() {
-    constexpr double kVoiceEnd = 0.34;
+    constexpr double VoiceEnd = 0.34;
     Samples out = Silence(0.5);
     dsp::Noise noise(0x9e5e0001u);
     dsp::Resonator f1;
@@ -238,11 +238,11 @@ Samples Cheer() {
         }
         double pitch = t < 0.13 ? lerp(210.0, 320.0, t / 0.13) : lerp(320.0, 230.0, (t - 0.13) / 0.2);
         pitch *= 1.0 + 0.012 * sine(6.0 * t);
-        double dt = pitch / kSampleRate;
+        double dt = pitch / SampleRate;
         double source = dsp::Saw(phase, dt) + 0.08 * noise.Next();
         phase += dt;
         phase -= std::floor(phase);
-        double voicedEnv = t < 0.03 ? t / 0.03 : t < 0.26 ? 1.0 : std::max(0.0, 1.0 - (t - 0.26) / (kVoiceEnd - 0.26));
+        double voicedEnv = t < 0.03 ? t / 0.03 : t < 0.26 ? 1.0 : std::max(0.0, 1.0 - (t - 0.26) / (VoiceEnd - 0.26));
         // The source falls 6 dB an octave, so the upper formants get more weight to stand out.
         double voiced = (f1.Process(source) * 1.0 + f2.Process(source) * 1.6 + f3.Process(source) * 0.9) * voicedEnv;
         double sibilant = hiss2.Process(hiss.Process(noise.Next()));
@@ -282,16 +282,16 @@ Samples BigCoin() {
 
 // Time up: a long falling tone with a little wobble.
 Samples Fall() {
-    constexpr double kLength = 1.1;
-    Samples out = Silence(kLength);
+    constexpr double Length = 1.1;
+    Samples out = Silence(Length);
     const auto& sine = dsp::Sine();
     dsp::OnePole soften(3500.0);
     double phase = 0.0;
     for (size_t i = 0; i < out.size(); ++i) {
         double t = Time(i);
-        double hz = 1200.0 * std::pow(110.0 / 1200.0, t / kLength) * (1.0 + 0.02 * sine(7.0 * t));
-        double dt = hz / kSampleRate;
-        double env = std::min(1.0, t / 0.005) * (t < 0.65 ? 1.0 : std::max(0.0, 1.0 - (t - 0.65) / (kLength - 0.65)));
+        double hz = 1200.0 * std::pow(110.0 / 1200.0, t / Length) * (1.0 + 0.02 * sine(7.0 * t));
+        double dt = hz / SampleRate;
+        double env = std::min(1.0, t / 0.005) * (t < 0.65 ? 1.0 : std::max(0.0, 1.0 - (t - 0.65) / (Length - 0.65)));
         out[i] = static_cast<float>(soften.Process(dsp::Pulse(phase, dt, 0.5)) * env);
         phase += dt;
         phase -= std::floor(phase);

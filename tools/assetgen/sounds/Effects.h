@@ -8,7 +8,7 @@ namespace assetgen::effects {
 
 struct Effect {
     std::string file;           // catalogue file name, e.g. "on03.wav"
-    std::vector<float> samples; // mono at dsp::kSampleRate, -1..1, peak already set
+    std::vector<float> samples; // mono at dsp::SampleRate, -1..1, peak already set
 };
 
 // All eleven effects, in catalogue order. Deterministic: noise comes from fixed seeds.

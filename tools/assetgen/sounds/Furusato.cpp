@@ -7,16 +7,16 @@ namespace assetgen::music {
 
 namespace {
 
-constexpr int kBeats = 3;
+constexpr int Beats = 3;
 
 // Four lines of four bars. The last bar differs between the two passes, so it is kept apart.
-constexpr const char* kTheme = R"(
+constexpr const char* Theme = R"(
     C4q C4q C4q | D4q. E4e D4q | E4q E4q F4q | G4h.        |
     E4q F4q E4q | D4q. C4e D4q | E4q D4q C4q | D4h.        |
     G4q G4q A4q | C5q. D5e C5q | A4q G4q E4q | G4h.        |
     A4q C5q A4q | G4q. E4e C4q | D4q E4q D4q |
 )";
-constexpr const char* kThemeChords = R"(
+constexpr const char* ThemeChords = R"(
     C:h.   | G:h.   | C:h F:q | C:h.   |
     C:h.   | G:h.   | Am:h.   | G:h.   |
     C:h.   | F:h.   | F:q C:h | G:h.   |
@@ -24,11 +24,11 @@ constexpr const char* kThemeChords = R"(
 )";
 
 // The tense middle section of the fast version: the relative minor, climbing back to the dominant.
-constexpr const char* kBridge = R"(
+constexpr const char* Bridge = R"(
     A4q. B4e C5q | A4h.        | F4q. G4e A4q | G#4h.       |
     A4q. B4e C5q | D5q C5q A4q | F#4q. G4e A4q | G4q B4q D5q |
 )";
-constexpr const char* kBridgeChords = R"(
+constexpr const char* BridgeChords = R"(
     Am:h. | F:h. | Dm:h. | E:h. |
     Am:h. | F:h. | D7:h. | G7:h. |
 )";
@@ -46,14 +46,14 @@ std::vector<Note> Between(const std::vector<Note>& notes, int from, int to) {
 } // namespace
 
 Song Furusato1() {
-    constexpr int kBars = 32;
-    constexpr int kTranspose = 5; // F major
-    const int bar = kBeats * kTicksPerQuarter;
-    Song song(100.0, kBeats, kBars);
+    constexpr int Bars = 32;
+    constexpr int Transpose = 5; // F major
+    const int bar = Beats * TicksPerQuarter;
+    Song song(100.0, Beats, Bars);
 
     // Pass one plain on a soft square; pass two an octave up on a thinner pulse with a second voice.
-    auto lead = ParseMelody(Join({kTheme, "C4h G4q |", "o1", kTheme, "C5q G4q E4q |"}), kBeats);
-    auto chords = ParseChords(Join({kThemeChords, kThemeChords}), kBeats);
+    auto lead = ParseMelody(Join({Theme, "C4h G4q |", "o1", Theme, "C5q G4q E4q |"}), Beats);
+    auto chords = ParseChords(Join({ThemeChords, ThemeChords}), Beats);
 
     Instrument flute;
     flute.duty = 0.5;
@@ -68,7 +68,7 @@ Song Furusato1() {
     flute.vibratoRate = 5.0;
     flute.vibratoDelay = 0.3;
     flute.echo = 0.35;
-    flute.transpose = kTranspose;
+    flute.transpose = Transpose;
     song.AddPart(flute, Between(lead, 0, 16 * bar));
 
     Instrument bright = flute;
@@ -76,7 +76,7 @@ Song Furusato1() {
     bright.cutoff = 4200.0;
     bright.volume = 0.17;
     bright.pan = 0.1;
-    song.AddPart(bright, Between(lead, 16 * bar, kBars * bar));
+    song.AddPart(bright, Between(lead, 16 * bar, Bars * bar));
 
     Instrument second = flute;
     second.duty = 0.5;
@@ -85,7 +85,7 @@ Song Furusato1() {
     second.pan = -0.35;
     second.vibratoDepth = 0.1;
     second.echo = 0.2;
-    song.AddPart(second, HarmonyBelow(Between(lead, 16 * bar, kBars * bar), chords, 3, 1.0f));
+    song.AddPart(second, HarmonyBelow(Between(lead, 16 * bar, Bars * bar), chords, 3, 1.0f));
 
     Instrument bass;
     bass.wave = Wave::Triangle;
@@ -95,7 +95,7 @@ Song Furusato1() {
     bass.release = 0.06;
     bass.gate = 0.85;
     bass.volume = 0.4;
-    bass.transpose = kTranspose;
+    bass.transpose = Transpose;
     song.AddPart(bass, Arrange(chords, "B:h 5:q", 36, 1.0f));
 
     Instrument harp;
@@ -109,7 +109,7 @@ Song Furusato1() {
     harp.cutoff = 3000.0;
     harp.pan = 0.3;
     harp.echo = 0.25;
-    harp.transpose = kTranspose;
+    harp.transpose = Transpose;
     song.AddPart(harp, Arrange(chords, "1:e 5:e 8:e 10:e 12:e 10:e", 48, 1.0f));
 
     // Drums only in the second pass: a soft kick and shaker.
@@ -119,13 +119,13 @@ Song Furusato1() {
 }
 
 Song Furusato2() {
-    constexpr int kBars = 40;
-    constexpr int kTranspose = 7; // G major, a tone above the calm version
-    const int bar = kBeats * kTicksPerQuarter;
-    Song song(168.0, kBeats, kBars);
+    constexpr int Bars = 40;
+    constexpr int Transpose = 7; // G major, a tone above the calm version
+    const int bar = Beats * TicksPerQuarter;
+    Song song(168.0, Beats, Bars);
 
-    auto lead = ParseMelody(Join({kTheme, "C4h G4q |", kBridge, "o1", kTheme, "C5q G4q E4q |"}), kBeats);
-    auto chords = ParseChords(Join({kThemeChords, kBridgeChords, kThemeChords}), kBeats);
+    auto lead = ParseMelody(Join({Theme, "C4h G4q |", Bridge, "o1", Theme, "C5q G4q E4q |"}), Beats);
+    auto chords = ParseChords(Join({ThemeChords, BridgeChords, ThemeChords}), Beats);
 
     Instrument lead1;
     lead1.duty = 0.125;
@@ -140,13 +140,13 @@ Song Furusato2() {
     lead1.vibratoRate = 7.0;
     lead1.vibratoDelay = 0.15;
     lead1.echo = 0.2;
-    lead1.transpose = kTranspose;
+    lead1.transpose = Transpose;
     song.AddPart(lead1, Between(lead, 0, 24 * bar));
 
     Instrument lead2 = lead1;
     lead2.duty = 0.25;
     lead2.volume = 0.17;
-    song.AddPart(lead2, Between(lead, 24 * bar, kBars * bar));
+    song.AddPart(lead2, Between(lead, 24 * bar, Bars * bar));
 
     Instrument second = lead1;
     second.duty = 0.5;
@@ -154,7 +154,7 @@ Song Furusato2() {
     second.cutoff = 2400.0;
     second.pan = -0.4;
     second.vibratoDepth = 0.0;
-    song.AddPart(second, HarmonyBelow(Between(lead, 16 * bar, kBars * bar), chords, 3, 1.0f));
+    song.AddPart(second, HarmonyBelow(Between(lead, 16 * bar, Bars * bar), chords, 3, 1.0f));
 
     Instrument bass;
     bass.wave = Wave::Triangle;
@@ -164,7 +164,7 @@ Song Furusato2() {
     bass.release = 0.03;
     bass.gate = 0.75;
     bass.volume = 0.42;
-    bass.transpose = kTranspose;
+    bass.transpose = Transpose;
     song.AddPart(bass, Arrange(chords, "B:e 8:e B:e 8:e 5:e 8:e", 31, 1.0f));
 
     Instrument arp;
@@ -177,7 +177,7 @@ Song Furusato2() {
     arp.volume = 0.07;
     arp.cutoff = 4000.0;
     arp.pan = 0.35;
-    arp.transpose = kTranspose;
+    arp.transpose = Transpose;
     song.AddPart(arp, Arrange(chords, "1:s 5:s 8:s 10:s", 55, 1.0f));
 
     // Sixteenth steps: a steady groove for the theme, a pushier one for the bridge, fills at the joins.

@@ -6,15 +6,15 @@ namespace assetgen::music {
 
 namespace {
 
-constexpr int kBeats = 4;
+constexpr int Beats = 4;
 
-constexpr const char* kMelody = R"(
+constexpr const char* Melody = R"(
     E4h G4q B4q      | C5h. A4q      | A4q. G4e F4q E4q | D4h. rq   |
     E4h G4q B4q      | D5h. B4q      | C5q. A4e G4q F4q | Ab4h. rq  |
     B4q. G4e E4q G4q | C5q E5q G5h   | F5q. E5e D5q C5q | B4h. G4q  |
     B4q G4q C#5q E5q | D5h. C5q      | C5h Ab4h         | G4h F4h   |
 )";
-constexpr const char* kChords = R"(
+constexpr const char* Chords = R"(
     Cmaj7:w | Am7:w | Fmaj7:w | G7sus4:h G7:h |
     Cmaj7:w | Em7:w | Fmaj7:w | Fm:w          |
     Em7:w   | Am7:w | Dm7:w   | G7:w          |
@@ -24,12 +24,12 @@ constexpr const char* kChords = R"(
 } // namespace
 
 Song Moon() {
-    constexpr int kBars = 16;
-    constexpr int kTranspose = 3;
-    Song song(70.0, kBeats, kBars);
+    constexpr int Bars = 16;
+    constexpr int Transpose = 3;
+    Song song(70.0, Beats, Bars);
 
-    auto melody = ParseMelody(kMelody, kBeats);
-    auto chords = ParseChords(kChords, kBeats);
+    auto melody = ParseMelody(Melody, Beats);
+    auto chords = ParseChords(Chords, Beats);
 
     Instrument flute;
     flute.wave = Wave::Triangle;
@@ -43,14 +43,14 @@ Song Moon() {
     flute.vibratoRate = 4.5;
     flute.vibratoDelay = 0.4;
     flute.echo = 0.45;
-    flute.transpose = kTranspose;
+    flute.transpose = Transpose;
     song.AddPart(flute, melody);
 
     // A faint sine an octave higher gives the flute some air.
     Instrument air = flute;
     air.wave = Wave::Sine;
     air.volume = 0.06;
-    air.transpose = kTranspose + 12;
+    air.transpose = Transpose + 12;
     air.pan = 0.2;
     song.AddPart(air, melody);
 
@@ -66,7 +66,7 @@ Song Moon() {
     pad.cutoff = 900.0;
     pad.pan = -0.5;
     pad.detune = -7.0;
-    pad.transpose = kTranspose;
+    pad.transpose = Transpose;
     auto padNotes = Arrange(chords, "3,5,7:w", 52, 1.0f);
     song.AddPart(pad, padNotes);
     pad.pan = 0.5;
@@ -81,7 +81,7 @@ Song Moon() {
     bass.release = 0.3;
     bass.gate = 0.9;
     bass.volume = 0.36;
-    bass.transpose = kTranspose;
+    bass.transpose = Transpose;
     song.AddPart(bass, Arrange(chords, "B:h. 5:q", 36, 1.0f));
 
     Instrument stars;
@@ -95,7 +95,7 @@ Song Moon() {
     stars.cutoff = 5000.0;
     stars.pan = 0.45;
     stars.echo = 0.9;
-    stars.transpose = kTranspose + 12;
+    stars.transpose = Transpose + 12;
     song.AddPart(stars, Arrange(chords, "r:h 8:e 12:e 10:e 14:e", 60, 1.0f));
 
     song.SetEcho(1.5, 0.45, 0.35);

@@ -36,8 +36,8 @@ bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& l
         std::fprintf(stderr, "assetgen: %s: lame_init failed\n", name.c_str());
         return false;
     }
-    lame_set_in_samplerate(lame.get(), dsp::kSampleRate);
-    lame_set_out_samplerate(lame.get(), dsp::kSampleRate);
+    lame_set_in_samplerate(lame.get(), dsp::SampleRate);
+    lame_set_out_samplerate(lame.get(), dsp::SampleRate);
     lame_set_num_channels(lame.get(), 2);
     lame_set_mode(lame.get(), JOINT_STEREO);
     lame_set_VBR(lame.get(), vbr_default);
@@ -49,12 +49,12 @@ bool WriteMp3File(const std::filesystem::path& path, const std::vector<float>& l
         return false;
     }
 
-    constexpr int kChunk = 8192;
+    constexpr int Chunk = 8192;
     std::vector<unsigned char> out;
-    std::vector<unsigned char> buffer(static_cast<size_t>(kChunk + kChunk / 4 + 7200));
+    std::vector<unsigned char> buffer(static_cast<size_t>(Chunk + Chunk / 4 + 7200));
     const size_t total = left.size();
-    for (size_t pos = 0; pos < total; pos += kChunk) {
-        int n = static_cast<int>(std::min<size_t>(kChunk, total - pos));
+    for (size_t pos = 0; pos < total; pos += Chunk) {
+        int n = static_cast<int>(std::min<size_t>(Chunk, total - pos));
         int written = lame_encode_buffer_ieee_float(lame.get(), left.data() + pos, right.data() + pos, n, buffer.data(),
                                                     static_cast<int>(buffer.size()));
         if (written < 0) {

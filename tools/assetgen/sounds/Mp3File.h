@@ -6,7 +6,7 @@
 
 namespace assetgen {
 
-// Encodes the two channels (-1..1, equal length, kSampleRate) as a VBR joint-stereo MPEG-1 layer III file.
+// Encodes the two channels (-1..1, equal length, SampleRate) as a VBR joint-stereo MPEG-1 layer III file.
 // The first frame carries LAME's Info/Xing tag with the encoder delay and padding, so a gapless decoder
 // returns exactly the samples given, which lets the game loop the piece without a gap.
 // False (with a message on stderr) when encoding or writing fails.

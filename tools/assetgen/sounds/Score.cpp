@@ -42,19 +42,19 @@ int ParseDuration(std::string_view text, std::string_view token) {
         int value = 0;
         switch (text[i]) {
         case 'w':
-            value = 4 * kTicksPerQuarter;
+            value = 4 * TicksPerQuarter;
             break;
         case 'h':
-            value = 2 * kTicksPerQuarter;
+            value = 2 * TicksPerQuarter;
             break;
         case 'q':
-            value = kTicksPerQuarter;
+            value = TicksPerQuarter;
             break;
         case 'e':
-            value = kTicksPerQuarter / 2;
+            value = TicksPerQuarter / 2;
             break;
         case 's':
-            value = kTicksPerQuarter / 4;
+            value = TicksPerQuarter / 4;
             break;
         default:
             Fail("unknown duration", token);
@@ -82,11 +82,11 @@ int ParseDuration(std::string_view text, std::string_view token) {
 
 // Pitch class of a note letter with accidentals starting at text[i]; advances i.
 int ParsePitchClass(std::string_view text, size_t& i, std::string_view token) {
-    static constexpr int kLetter[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    static constexpr int Letter[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
     if (i >= text.size() || text[i] < 'A' || text[i] > 'G') {
         Fail("expected a note letter", token);
     }
-    int pc = kLetter[text[i] - 'A'];
+    int pc = Letter[text[i] - 'A'];
     ++i;
     while (i < text.size() && (text[i] == '#' || text[i] == 'b')) {
         pc += text[i] == '#' ? 1 : -1;
@@ -97,7 +97,7 @@ int ParsePitchClass(std::string_view text, size_t& i, std::string_view token) {
 
 class BarChecker {
 public:
-    BarChecker(int beatsPerBar) : barTicks_(beatsPerBar * kTicksPerQuarter) {}
+    BarChecker(int beatsPerBar) : barTicks_(beatsPerBar * TicksPerQuarter) {}
     void Bar(int now, std::string_view token) {
         if (now - lastBar_ != barTicks_) {
             Fail("bar of " + std::to_string(now - lastBar_) + " ticks instead of " + std::to_string(barTicks_) +
@@ -178,7 +178,7 @@ std::vector<Note> ParseMelody(std::string_view text, int beatsPerBar) {
 }
 
 std::vector<Chord> ParseChords(std::string_view text, int beatsPerBar) {
-    static const std::map<std::string, std::vector<int>> kQualities = {
+    static const std::map<std::string, std::vector<int>> Qualities = {
         {"", {0, 4, 7}},          {"m", {0, 3, 7}},    {"7", {0, 4, 7, 10}},    {"maj7", {0, 4, 7, 11}},
         {"m7", {0, 3, 7, 10}},    {"6", {0, 4, 7, 9}}, {"m6", {0, 3, 7, 9}},    {"sus4", {0, 5, 7}},
         {"7sus4", {0, 5, 7, 10}}, {"dim", {0, 3, 6}},  {"add9", {0, 4, 7, 14}},
@@ -209,8 +209,8 @@ std::vector<Chord> ParseChords(std::string_view text, int beatsPerBar) {
                 Fail("unexpected text after the bass note", token);
             }
         }
-        auto found = kQualities.find(quality);
-        if (found == kQualities.end()) {
+        auto found = Qualities.find(quality);
+        if (found == Qualities.end()) {
             Fail("unknown chord quality", token);
         }
         chord.intervals = found->second;

@@ -1,6 +1,6 @@
 // Note lists as text, and the small arranging helpers that turn chord charts into accompaniment.
 //
-// Time is counted in ticks, kTicksPerQuarter to a quarter note. Durations are written as letters:
+// Time is counted in ticks, TicksPerQuarter to a quarter note. Durations are written as letters:
 // w (whole) h (half) q (quarter) e (eighth) s (sixteenth), followed by "." for dotted and/or "3" for a triplet
 // value; "+" joins durations ("h+e").
 //
@@ -27,7 +27,7 @@
 
 namespace assetgen::music {
 
-constexpr int kTicksPerQuarter = 48;
+constexpr int TicksPerQuarter = 48;
 
 struct Note {
     int start = 0;  // ticks from the start of the piece

@@ -11,22 +11,22 @@ namespace assetgen::music {
 
 namespace {
 
-using dsp::kSampleRate;
+using dsp::SampleRate;
 
 // Adds one note into the buffers starting at sample `start`; the buffers are long enough for its tail.
 void RenderNote(const Instrument& ins, const Note& note, int start, int gateSamples, std::vector<float>& left,
                 std::vector<float>& right, std::vector<float>& send) {
     const double hz = dsp::MidiToHz(note.midi + ins.transpose + ins.detune / 100.0);
-    const double dt = hz / kSampleRate;
+    const double dt = hz / SampleRate;
     const int attackN = std::max(1, dsp::SecondsToSamples(ins.attack));
     const int releaseN = std::max(1, dsp::SecondsToSamples(ins.release));
-    const double decayMul = std::exp(-1.0 / std::max(1.0, ins.decay * kSampleRate));
+    const double decayMul = std::exp(-1.0 / std::max(1.0, ins.decay * SampleRate));
     const int vibStart = dsp::SecondsToSamples(ins.vibratoDelay);
     const int vibRamp = dsp::SecondsToSamples(0.3);
-    const double vibDt = ins.vibratoRate / kSampleRate;
+    const double vibDt = ins.vibratoRate / SampleRate;
     // Pitch factor 2^(semitones/12) for small depths: 1 + depth*ln2/12*sin.
     const double vibScale = ins.vibratoDepth * std::log(2.0) / 12.0;
-    const double theta = (ins.pan + 1.0) * dsp::kPi / 4.0;
+    const double theta = (ins.pan + 1.0) * dsp::Pi / 4.0;
     const double gain = ins.volume * note.velocity;
     const double gl = gain * std::cos(theta) * std::sqrt(2.0);
     const double gr = gain * std::sin(theta) * std::sqrt(2.0);
@@ -101,12 +101,12 @@ std::vector<float> MakeDrum(char kind) {
         length(0.22);
         double phase = 0.0;
         for (size_t i = 0; i < out.size(); ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
+            double t = static_cast<double>(i) / SampleRate;
             double hz = 48.0 + 102.0 * std::exp(-t / 0.03);
-            phase += hz / kSampleRate;
+            phase += hz / SampleRate;
             double env = std::exp(-t / 0.07);
             double click = i < 40 ? noise.Next() * (1.0 - i / 40.0) * 0.3 : 0.0;
-            out[i] = static_cast<float>(std::sin(2.0 * dsp::kPi * phase) * env + click);
+            out[i] = static_cast<float>(std::sin(2.0 * dsp::Pi * phase) * env + click);
         }
         break;
     }
@@ -116,10 +116,10 @@ std::vector<float> MakeDrum(char kind) {
         dsp::StateVariable hp;
         hp.Set(1800.0, 1.2);
         for (size_t i = 0; i < out.size(); ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
-            phase += (190.0 - 40.0 * t / 0.18) / kSampleRate;
+            double t = static_cast<double>(i) / SampleRate;
+            phase += (190.0 - 40.0 * t / 0.18) / SampleRate;
             hp.Process(noise.Next());
-            double body = std::sin(2.0 * dsp::kPi * phase) * std::exp(-t / 0.03) * 0.6;
+            double body = std::sin(2.0 * dsp::Pi * phase) * std::exp(-t / 0.03) * 0.6;
             double rattle = (hp.High() * 0.7 + hp.Band() * 0.3) * std::exp(-t / 0.045);
             out[i] = static_cast<float>(body + rattle * 0.8);
         }
@@ -133,7 +133,7 @@ std::vector<float> MakeDrum(char kind) {
         dsp::StateVariable hp;
         hp.Set(kind == 'c' ? 5000.0 : 7000.0, 0.9);
         for (size_t i = 0; i < out.size(); ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
+            double t = static_cast<double>(i) / SampleRate;
             hp.Process(noise.Next());
             double attack = kind == 'c' ? std::min(1.0, t / 0.008) : 1.0;
             out[i] = static_cast<float>(hp.High() * std::exp(-t / decay) * attack * 0.5);
@@ -143,8 +143,8 @@ std::vector<float> MakeDrum(char kind) {
     case 'x': { // rim click: a tiny 1.7 kHz ping
         length(0.05);
         for (size_t i = 0; i < out.size(); ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
-            out[i] = static_cast<float>(std::sin(2.0 * dsp::kPi * 1700.0 * t) * std::exp(-t / 0.008) * 0.6);
+            double t = static_cast<double>(i) / SampleRate;
+            out[i] = static_cast<float>(std::sin(2.0 * dsp::Pi * 1700.0 * t) * std::exp(-t / 0.008) * 0.6);
         }
         break;
     }
@@ -172,8 +172,8 @@ double DrumPan(char kind) {
 } // namespace
 
 Song::Song(double bpm, int beatsPerBar, int bars)
-    : samplesPerTick_(kSampleRate * 60.0 / (bpm * kTicksPerQuarter)), beatsPerBar_(beatsPerBar),
-      totalTicks_(bars * beatsPerBar * kTicksPerQuarter) {}
+    : samplesPerTick_(SampleRate * 60.0 / (bpm * TicksPerQuarter)), beatsPerBar_(beatsPerBar),
+      totalTicks_(bars * beatsPerBar * TicksPerQuarter) {}
 
 void Song::AddPart(const Instrument& instrument, std::vector<Note> notes) {
     if (EndTick(notes) > totalTicks_) {
@@ -185,7 +185,7 @@ void Song::AddPart(const Instrument& instrument, std::vector<Note> notes) {
 
 void Song::AddDrums(std::string_view text, double volume) {
     drumVolume_ = volume;
-    const int barTicks = beatsPerBar_ * kTicksPerQuarter;
+    const int barTicks = beatsPerBar_ * TicksPerQuarter;
     int bar = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -264,7 +264,7 @@ void Song::Render(std::vector<float>& left, std::vector<float>& right) const {
             it = drums.emplace(hit.kind, MakeDrum(hit.kind)).first;
         }
         const std::vector<float>& sound = it->second;
-        const double theta = (DrumPan(hit.kind) + 1.0) * dsp::kPi / 4.0;
+        const double theta = (DrumPan(hit.kind) + 1.0) * dsp::Pi / 4.0;
         const float gain = static_cast<float>(drumVolume_ * hit.velocity);
         const float gl = gain * static_cast<float>(std::cos(theta) * std::sqrt(2.0));
         const float gr = gain * static_cast<float>(std::sin(theta) * std::sqrt(2.0));
@@ -288,7 +288,7 @@ void Song::Render(std::vector<float>& left, std::vector<float>& right) const {
 
     // Ping-pong echo, run twice round the loop so that its state at the start is what the end leaves behind.
     if (echoWet_ > 0.0) {
-        const size_t delay = static_cast<size_t>(std::lround(echoBeats_ * kTicksPerQuarter * samplesPerTick_));
+        const size_t delay = static_cast<size_t>(std::lround(echoBeats_ * TicksPerQuarter * samplesPerTick_));
         std::vector<float> lineL(delay, 0.0f);
         std::vector<float> lineR(delay, 0.0f);
         dsp::OnePole damp(3500.0);

@@ -16,11 +16,11 @@ namespace assetgen {
 namespace {
 
 // Music peaks stay 3 dB under full scale, which leaves room for the encoder's small overshoots.
-constexpr double kMusicPeakDb = -3.0;
+constexpr double MusicPeakDb = -3.0;
 // The loop is rendered seamless and the encoder's delay and padding are recorded in the Info tag, so a gapless
 // decoder (SDL_mixer's) joins end to start exactly. The very short edge fades only matter to a decoder that
 // leaves the padding in: they turn the step into silence into a soft ramp instead of a click.
-constexpr double kLoopFadeSeconds = 0.0015;
+constexpr double LoopFadeSeconds = 0.0015;
 
 bool WritePiece(const std::filesystem::path& path, const music::Song& song) {
     std::vector<float> left;
@@ -31,12 +31,12 @@ bool WritePiece(const std::filesystem::path& path, const music::Song& song) {
         std::fprintf(stderr, "assetgen: %s is silent\n", path.string().c_str());
         return false;
     }
-    const float scale = static_cast<float>(dsp::DbToGain(kMusicPeakDb)) / peak;
+    const float scale = static_cast<float>(dsp::DbToGain(MusicPeakDb)) / peak;
     for (size_t i = 0; i < left.size(); ++i) {
         left[i] *= scale;
         right[i] *= scale;
     }
-    const int fade = dsp::SecondsToSamples(kLoopFadeSeconds);
+    const int fade = dsp::SecondsToSamples(LoopFadeSeconds);
     dsp::FadeEdges(left, fade, fade);
     dsp::FadeEdges(right, fade, fade);
     return WriteMp3File(path, left, right);
@@ -58,7 +58,7 @@ bool WriteSounds(const std::filesystem::path& dir) {
             }
         }
         for (const effects::Effect& effect : effects::MakeEffects()) {
-            if (!WriteWavFile(dir / effect.file, effect.samples, dsp::kSampleRate)) {
+            if (!WriteWavFile(dir / effect.file, effect.samples, dsp::SampleRate)) {
                 return false;
             }
         }
