@@ -15,7 +15,8 @@ constexpr int MaxReplayFrames = 60000;
 
 struct ReplayFacts {
     int formatVersion = 0;
-    // The build of play that recorded the replay, compared with ServerPlayVersion().
+    // The build of play that recorded the replay (Framework::PlayVersion; "0" for format 1, which
+    // names none), compared with ServerPlayVersion().
     std::string playVersion;
     // The grade of the one run the replay holds from its first level, -1 for a whole session.
     int runGrade = -1;
@@ -35,12 +36,12 @@ struct ReplayFacts {
 // replay as "replay") when the game would refuse it.
 bool ReadReplayFacts(std::string_view text, ReplayFacts& facts, std::string& error);
 
-// The play version of the game this server re-plays with: runs recorded by another are not
-// ranked.
+// The play version of the game this server re-plays with (Framework::PlayVersion of the replay
+// library it is built with): runs recorded by another are not ranked.
 std::string ServerPlayVersion();
 
-// Why a replay that reads cleanly cannot be ranked whatever its re-play shows (a cheat, a
-// --level launch, another play version, too long, no end line), or nullopt.
+// Why a replay that reads cleanly cannot be ranked whatever its re-play shows (too long, no end
+// line, a cheat, a --level launch, format 1 or another play version), or nullopt.
 std::optional<std::string> RefusalBeforeReplay(const ReplayFacts& facts);
 
 } // namespace Server

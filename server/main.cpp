@@ -1,6 +1,8 @@
 // wadamoku-server: the leaderboard server. It takes replays, re-plays each with the game in a
 // sandbox, and ranks the runs at the score the re-play reaches. See dist/server/ for its manual.
 #include "server/Api.h"
+
+#include "framework/automation/Replay.h"
 #include "server/Options.h"
 #include "server/ReplayFacts.h"
 #include "server/Verifier.h"
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
         std::fputs(ServerUsage(), stdout);
         return 0;
     case ParseOutcome::Version:
-        std::printf("wadamoku-server %s\n", ServerPlayVersion().c_str());
+        std::printf("wadamoku-server %s (play version %s)\n", Framework::GameVersion(), ServerPlayVersion().c_str());
         return 0;
     case ParseOutcome::Error:
         std::fprintf(stderr, "wadamoku-server: %s\n", error.c_str());

@@ -10,9 +10,10 @@ namespace {
 using namespace Server;
 
 std::string Replay(const std::string& header, const std::string& tail = "0 0x0\n60 0x10\nend 6000\n") {
-    std::string text = "wadamoku-replay 1\ngame " + ServerPlayVersion() +
-                       "\nseed 0x1\nlevel none\nWindowSize 2\nFullScreen 0\nHalfDraw 0\nBgm 1\nSe 1\nCheat 0\n"
-                       "Maniac 0\nSaint 0\nHighScore 0\ninput\n" +
+    // A session's replay (format 2) of this server's play version.
+    std::string text = "wadamoku-replay 2\ngame 1.0.0\nplay " + ServerPlayVersion() +
+                       "\nseed 0x1\nlevel none\nrun none\nWindowSize 2\nFullScreen 0\nHalfDraw 0\nBgm 1\nSe 1\n"
+                       "Cheat 0\nManiac 0\nSaint 0\nHighScore 0\ninput\n" +
                        tail;
     for (std::size_t at = 0; (at = header.find('=', at)) != std::string::npos; ++at) {
         // "Cheat=1": change one header line.
@@ -36,6 +37,16 @@ TEST(ReplayFacts, TheGameReaderRefusesDamagedReplaysWithItsOneLineReason) {
     ASSERT_TRUE(ReadReplayFacts(Replay(""), facts, error)) << error;
     EXPECT_EQ(facts.endFrame, 6000);
     EXPECT_EQ(facts.windowSize, 2);
+    EXPECT_EQ(facts.runGrade, -1);
+    EXPECT_FALSE(facts.claimedTotal.has_value());
+
+    // A run's replay: its grade and the total its game claims.
+    std::string run = Replay("", "344 0x0\n600 0x10\nend 6000\ntotal 4025\n");
+    run.replace(run.find("run none"), 8, "run 1:0\nclock 344\nrandom 0x5D2C");
+    ASSERT_TRUE(ReadReplayFacts(run, facts, error)) << error;
+    EXPECT_EQ(facts.runGrade, 1);
+    EXPECT_EQ(facts.claimedTotal, 4025);
+    EXPECT_FALSE(RefusalBeforeReplay(facts).has_value());
     EXPECT_FALSE(RefusalBeforeReplay(facts).has_value());
 }
 
@@ -47,7 +58,10 @@ TEST(ReplayFacts, RunsThatCannotCountAreRefusedBeforeAnyReplay) {
     const Case cases[] = {
         {Replay("Cheat=1"), "Cheat"},
         {Replay("level=0:0"), "--level"},
-        {Replay("game=0.0.1"), "play version 0.0.1"},
+        {Replay("play=99"), "play version 99"},
+        {"wadamoku-replay 1\ngame 1.0.0\nseed 0x1\nlevel none\nWindowSize 2\nFullScreen 0\nHalfDraw 0\nBgm 1\n"
+         "Se 1\nCheat 0\nManiac 0\nSaint 0\nHighScore 0\ninput\n0 0x0\nend 600\n",
+         "names no play version"},
         {Replay("", "0 0x0\nend 60001\n"), "60001 frames"},
         {Replay("", "0 0x0\n60001 0x10\n"), "input at frame 60001"},
         {Replay("", "0 0x0\n600 0x10\n"), "no end line"},

@@ -294,12 +294,21 @@ class Suite:
         run = settle(server, answer["id"])
         expect(run["status"] == "rejected" or run["score"] != self.genuine_score,
                "one changed input re-plays to another end: %s" % run)
+        # The replay's own claim (its total line), wrong.
+        total = int(re.search(r"(?m)^total (\d+)$", self.genuine).group(1))
+        expect(total == self.genuine_score, "the run's replay closes with its total")
+        status, answer = post_run(server, re.sub(r"(?m)^total \d+$", "total %d" % (total + 1), self.genuine), "fay")
+        run = settle(server, answer["id"])
+        expect(run["status"] == "rejected" and "claimed score %d" % (total + 1) in run["reason"], str(run))
+        format1 = re.sub(r"(?m)^(play|run|clock|random|total) .*\n", "", self.genuine).replace(
+            "wadamoku-replay 2", "wadamoku-replay 1")
         cases = [
             ("Cheat", with_line(self.genuine, "Cheat", "1")),
             ("--level", self.replays.level_launch()),
-            ("play version 0.0.1", with_line(self.genuine, "game", "0.0.1")),
+            ("play version 99", with_line(self.genuine, "play", "99")),
+            ("names no play version", format1),
             ("over the limit of 60000", re.sub(r"(?m)^end \d+$", "end 60001", self.genuine)),
-            ("no end line", re.sub(r"(?m)^end \d+\n?", "", self.genuine)),
+            ("no end line", re.sub(r"(?m)^(end|total) \d+\n?", "", self.genuine)),
         ]
         for reason, replay in cases:
             status, answer = post_run(server, replay, "eve")
