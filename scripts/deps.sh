@@ -6,6 +6,8 @@ PACKAGES=(
     libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
     libbox2d-dev libmp3lame-dev zlib1g-dev fonts-vlgothic
     libgtest-dev googletest
+    # The leaderboard server (server/): HTTP, JSON, SQLite, PostgreSQL's client, seccomp.
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev
 )
 # Building the Debian package (scripts/package.sh) and checking it as installed.
 PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
@@ -18,6 +20,8 @@ case "${1:-}" in
     mingw-w64-tools dpkg-dev zip unzip wine wine64 xvfb xauth imagemagick) ;;
 # The web page (scripts/web.sh) and its browser tests (tests/web/run.sh).
 --web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium python3-fonttools) ;;
+# The server's tests against PostgreSQL (tests/server/run.sh): a throwaway cluster and psql.
+--server) PACKAGES+=(postgresql-15 postgresql-client-15) ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

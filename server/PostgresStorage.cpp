@@ -1,0 +1,286 @@
+// The PostgreSQL engine: a few connections shared by the threads; several servers may use the
+// same database at once (claims skip the rows another server has locked).
+#include "server/Schema.h"
+#include "server/Storage.h"
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+namespace Server {
+
+namespace {
+
+using Param = std::optional<std::string>;
+
+// A query's result, cleared when it goes.
+class Result {
+public:
+    explicit Result(PGresult* result) : result_(result) {}
+    ~Result() { PQclear(result_); }
+    Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    bool Ok() const {
+        const ExecStatusType status = PQresultStatus(result_);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    std::string Error() const {
+        std::string message = PQresultErrorMessage(result_);
+        while (!message.empty() && message.back() == '\n') {
+            message.pop_back();
+        }
+        return message;
+    }
+    int Rows() const { return PQntuples(result_); }
+    int Changed() const { return std::atoi(PQcmdTuples(result_)); }
+    bool IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+    std::string Text(int row, int column) const {
+        return std::string(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+    }
+    std::int64_t Int(int row, int column) const { return std::atoll(PQgetvalue(result_, row, column)); }
+
+private:
+    PGresult* result_;
+};
+
+std::string Str(std::int64_t value) {
+    return std::to_string(value);
+}
+
+Param OptionalInt(std::optional<int> value) {
+    return value ? Param(std::to_string(*value)) : std::nullopt;
+}
+
+RunRecord ReadRun(const Result& r, int row) {
+    RunRecord run;
+    run.id = r.Int(row, 0);
+    const std::string status = r.Text(row, 1);
+    run.status = status == "verified"   ? RunStatus::Verified
+                 : status == "rejected" ? RunStatus::Rejected
+                                        : RunStatus::Queued;
+    run.name = r.Text(row, 2);
+    run.play = r.Text(row, 3);
+    run.windowSize = static_cast<int>(r.Int(row, 4));
+    if (!r.IsNull(row, 5)) {
+        run.claimedScore = static_cast<int>(r.Int(row, 5));
+    }
+    run.submitted = r.Int(row, 6);
+    run.hidden = r.Int(row, 7) != 0;
+    run.grade = r.IsNull(row, 8) ? -1 : static_cast<int>(r.Int(row, 8));
+    run.score = static_cast<int>(r.Int(row, 9));
+    run.levels = static_cast<int>(r.Int(row, 10));
+    run.frames = static_cast<int>(r.Int(row, 11));
+    run.settled = r.Int(row, 12);
+    run.reason = r.Text(row, 13);
+    return run;
+}
+
+class PostgresStorage final : public Storage {
+public:
+    explicit PostgresStorage(const std::string& conninfo);
+    ~PostgresStorage() override;
+
+    Added AddRun(const NewRun& run) override;
+    std::optional<RunRecord> GetRun(std::int64_t id) override;
+    std::optional<std::string> GetReplay(std::int64_t id) override;
+    std::optional<Job> ClaimJob(const std::string& owner, int leaseSeconds) override;
+    bool RenewLease(std::int64_t id, const std::string& owner, int leaseSeconds) override;
+    bool Settle(std::int64_t id, const std::string& owner, const Verdict& verdict) override;
+    void ReleaseLeases(const std::string& ownerPrefix) override;
+    std::vector<RunRecord> TopRuns(const ScoreQuery& query) override;
+    int RankOf(const RunRecord& run) override;
+    bool SetHidden(std::int64_t id, bool hidden) override;
+    std::int64_t QueueLength() override;
+    bool Ping() override;
+
+private:
+    // Runs one parameterised statement on a free connection (reconnecting a broken one once).
+    Result Exec(const std::string& sql, const std::vector<Param>& params = {});
+    PGconn* Borrow();
+    void Return(PGconn* conn);
+
+    static constexpr std::size_t PoolSize = 4;
+    std::string conninfo_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<PGconn*> all_;
+    std::vector<PGconn*> free_;
+};
+
+PGconn* Connect(const std::string& conninfo) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        while (!message.empty() && message.back() == '\n') {
+            message.pop_back();
+        }
+        throw std::runtime_error("PostgreSQL: " + message);
+    }
+    // The server's notices ("already exists, skipping") are not news.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}
+
+PostgresStorage::PostgresStorage(const std::string& conninfo) : conninfo_(conninfo) {
+    for (std::size_t i = 0; i < PoolSize; ++i) {
+        try {
+            all_.push_back(Connect(conninfo));
+        } catch (...) {
+            for (PGconn* conn : all_) {
+                PQfinish(conn);
+            }
+            throw;
+        }
+    }
+    free_ = all_;
+    // Servers starting together must not race to create the table.
+    Exec("SELECT pg_advisory_lock(7270001)");
+    Exec(SchemaSql("BIGSERIAL PRIMARY KEY"));
+    Exec("SELECT pg_advisory_unlock(7270001)");
+}
+
+PostgresStorage::~PostgresStorage() {
+    for (PGconn* conn : all_) {
+        PQfinish(conn);
+    }
+}
+
+PGconn* PostgresStorage::Borrow() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !free_.empty(); });
+    PGconn* conn = free_.back();
+    free_.pop_back();
+    return conn;
+}
+
+void PostgresStorage::Return(PGconn* conn) {
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back(conn);
+    }
+    freed_.notify_one();
+}
+
+Result PostgresStorage::Exec(const std::string& sql, const std::vector<Param>& params) {
+    std::vector<const char*> values;
+    for (const Param& p : params) {
+        values.push_back(p ? p->c_str() : nullptr);
+    }
+    PGconn* conn = Borrow();
+    struct Giver {
+        PostgresStorage* self;
+        PGconn* conn;
+        ~Giver() { self->Return(conn); }
+    } giver{this, conn};
+    for (int attempt = 0;; ++attempt) {
+        // A single statement without parameters may hold several (the schema).
+        Result result(params.empty() ? PQexec(conn, sql.c_str())
+                                     : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                    values.data(), nullptr, nullptr, 0));
+        if (PQstatus(conn) != CONNECTION_OK && attempt == 0) {
+            PQreset(conn); // a restarted database: once more on a new connection
+            continue;
+        }
+        if (!result.Ok()) {
+            throw std::runtime_error("PostgreSQL: " + result.Error());
+        }
+        return result;
+    }
+}
+
+Storage::Added PostgresStorage::AddRun(const NewRun& run) {
+    const Result inserted = Exec(
+        InsertSql, {run.contentHash, run.name, run.replay, run.play, Str(run.windowSize), OptionalInt(run.claimedScore),
+                    run.client, Str(run.submitted), std::string(run.rejection ? "rejected" : "queued"),
+                    run.rejection.value_or(""), Str(run.rejection ? run.submitted : 0), run.playKey});
+    if (inserted.Rows() == 1) {
+        return {inserted.Int(0, 0), true};
+    }
+    const Result found = Exec("SELECT id FROM runs WHERE content_hash = $1", {run.contentHash});
+    if (found.Rows() != 1) {
+        throw std::runtime_error("PostgreSQL: a run neither inserted nor found");
+    }
+    return {found.Int(0, 0), false};
+}
+
+std::optional<RunRecord> PostgresStorage::GetRun(std::int64_t id) {
+    const Result r = Exec(Fill("SELECT {columns} FROM runs WHERE id = $1", "columns", RunColumns), {Str(id)});
+    return r.Rows() == 1 ? std::optional(ReadRun(r, 0)) : std::nullopt;
+}
+
+std::optional<std::string> PostgresStorage::GetReplay(std::int64_t id) {
+    const Result r = Exec("SELECT replay FROM runs WHERE id = $1", {Str(id)});
+    return r.Rows() == 1 ? std::optional(r.Text(0, 0)) : std::nullopt;
+}
+
+std::optional<Job> PostgresStorage::ClaimJob(const std::string& owner, int leaseSeconds) {
+    const std::int64_t now = UnixNow();
+    const Result r =
+        Exec(Fill(ClaimSql, "lock", " FOR UPDATE SKIP LOCKED"), {owner, Str(now + leaseSeconds), Str(now)});
+    if (r.Rows() != 1) {
+        return std::nullopt;
+    }
+    return Job{r.Int(0, 0), r.Text(0, 1), static_cast<int>(r.Int(0, 2)),
+               r.IsNull(0, 3) ? std::nullopt : std::optional(static_cast<int>(r.Int(0, 3)))};
+}
+
+bool PostgresStorage::RenewLease(std::int64_t id, const std::string& owner, int leaseSeconds) {
+    return Exec(RenewSql, {Str(UnixNow() + leaseSeconds), Str(id), owner}).Changed() == 1;
+}
+
+bool PostgresStorage::Settle(std::int64_t id, const std::string& owner, const Verdict& v) {
+    const Result r =
+        Exec(SettleSql, {std::string(StatusName(v.status)), v.reason, Str(v.grade), Str(v.score), Str(v.levels),
+                         Str(v.frames), Str(UnixNow()), std::to_string(v.seconds), Str(id), owner});
+    return r.Changed() == 1;
+}
+
+void PostgresStorage::ReleaseLeases(const std::string& ownerPrefix) {
+    Exec(ReleaseSql, {ownerPrefix});
+}
+
+std::vector<RunRecord> PostgresStorage::TopRuns(const ScoreQuery& q) {
+    const Result r = Exec(Fill(TopSql, "columns", RunColumns), {q.play, Str(q.grade), Str(q.windowSize), Str(q.limit)});
+    std::vector<RunRecord> runs;
+    for (int row = 0; row < r.Rows(); ++row) {
+        runs.push_back(ReadRun(r, row));
+    }
+    return runs;
+}
+
+int PostgresStorage::RankOf(const RunRecord& run) {
+    const Result r = Exec(RankSql, {run.play, Str(run.grade), Str(run.windowSize), Str(run.score), Str(run.id)});
+    return static_cast<int>(r.Int(0, 0)) + 1;
+}
+
+bool PostgresStorage::SetHidden(std::int64_t id, bool hidden) {
+    return Exec("UPDATE runs SET hidden = $1 WHERE id = $2", {Str(hidden ? 1 : 0), Str(id)}).Changed() == 1;
+}
+
+std::int64_t PostgresStorage::QueueLength() {
+    return Exec("SELECT COUNT(*) FROM runs WHERE status = 'queued'").Int(0, 0);
+}
+
+bool PostgresStorage::Ping() {
+    try {
+        return Exec("SELECT 1").Int(0, 0) == 1;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& conninfo) {
+    return std::make_unique<PostgresStorage>(conninfo);
+}
+
+} // namespace Server

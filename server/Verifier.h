@@ -1,0 +1,37 @@
+// The heart of the server: a run is ranked at the score the game itself reaches when it re-plays
+// the replay, never at the score the client claims.
+#pragma once
+
+#include "server/ReplayFacts.h"
+#include "server/Sandbox.h"
+#include "server/Storage.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Server {
+
+struct VerifierConfig {
+    std::string program;  // the game binary that re-plays
+    std::string tempRoot; // a folder per job is made in it
+    SandboxLimits limits;
+};
+
+// Re-plays `replay` with the game in the sandbox and judges it. A replay the game refuses, a
+// crash, an endless loop or a memory blow-up is a rejection with a reason; a re-play the server
+// could not run at all (a missing program, no temporary folder, or cancelled by `keepGoing`) is
+// left Queued.
+Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore, const VerifierConfig& config,
+                     const std::function<bool()>& keepGoing = {});
+
+// Removes the job folders in `tempRoot` left by servers that are gone (killed mid-re-play).
+void RemoveStaleJobFolders(const std::string& tempRoot);
+
+// The verdict from the trace of a finished re-play (JSON lines): the run is the one whose third
+// level (level 2) ends in the trace, of the replay's run grade, or the last such run for a whole
+// session; its score is that level event's total, and a claimed score must equal it.
+Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::optional<int> claimedScore);
+
+} // namespace Server

@@ -1,0 +1,133 @@
+// wadamoku-server: the leaderboard server. It takes replays, re-plays each with the game in a
+// sandbox, and ranks the runs at the score the re-play reaches. See dist/server/ for its manual.
+#include "server/Api.h"
+
+#include "framework/automation/Replay.h"
+#include "server/Options.h"
+#include "server/ReplayFacts.h"
+#include "server/Verifier.h"
+#include "server/WorkerPool.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace Server;
+
+std::unique_ptr<Storage> OpenStorage(const ServerOptions& options) {
+    if (!options.database.empty()) {
+        return OpenPostgresStorage(options.database);
+    }
+    return OpenSqliteStorage(options.dataDir.empty() ? DefaultDataDir() : options.dataDir);
+}
+
+// --hide and --unhide: 0 when every run named was found.
+int SetHiddenFlags(Storage& storage, const ServerOptions& options) {
+    int status = 0;
+    for (const auto& [ids, hidden] : {std::pair(options.hide, true), std::pair(options.unhide, false)}) {
+        for (std::int64_t id : ids) {
+            const bool found = storage.SetHidden(id, hidden);
+            std::fprintf(found ? stdout : stderr, "%s run %lld%s\n", found ? (hidden ? "hid" : "unhid") : "no",
+                         static_cast<long long>(id), found ? "" : " in the database");
+            status = found ? status : 1;
+        }
+    }
+    return status;
+}
+
+// Serves until SIGTERM or SIGINT, then stops taking work, hands unfinished re-plays back to the
+// queue and returns 0.
+int Serve(Storage& storage, const ServerOptions& options, const std::string& verifier) {
+    // The stop signals go to the waiting thread only: every thread started below inherits the
+    // blocked mask.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Metrics metrics;
+    RateLimiter limiter(options.submitRate);
+    const std::string webDir = options.webDir.empty() ? DefaultWebDir() : options.webDir;
+    WebFiles web(webDir);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string tempRoot = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    RemoveStaleJobFolders(tempRoot);
+    WorkerPool pool(storage, VerifierConfig{verifier, tempRoot, {}}, metrics, options.workers);
+    Api api(storage, metrics, limiter, web, ApiConfig{options.trustedProxy, options.queueLimit},
+            [&pool] { pool.Notify(); });
+    httplib::Server server;
+    const int threads = options.httpThreads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    api.Install(server);
+    const int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
+    if (port < 0 || (options.port != 0 && !server.bind_to_port(options.host, options.port))) {
+        std::fprintf(stderr, "wadamoku-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        pool.Stop();
+        return 1;
+    }
+    if (!web.HasPage()) {
+        std::fprintf(stderr, "wadamoku-server: no page in %s (no index.html): / answers 404\n", webDir.c_str());
+    }
+    std::fprintf(stderr, "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s)\n",
+                 options.host.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str());
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stops, &signal);
+        std::fprintf(stderr, "wadamoku-server: signal %d: stopping\n", signal);
+        server.stop();
+    });
+    server.listen_after_bind();
+    pool.Stop();
+    if (server.is_running()) {
+        server.stop();
+    }
+    pthread_kill(waiter.native_handle(), SIGTERM); // when the listener ended on its own
+    waiter.join();
+    std::fprintf(stderr, "wadamoku-server: stopped\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    std::string error;
+    switch (ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    case ParseOutcome::Help:
+        std::fputs(ServerUsage(), stdout);
+        return 0;
+    case ParseOutcome::Version:
+        std::printf("wadamoku-server %s (play version %s)\n", Framework::GameVersion(), ServerPlayVersion().c_str());
+        return 0;
+    case ParseOutcome::Error:
+        std::fprintf(stderr, "wadamoku-server: %s\n", error.c_str());
+        return 2;
+    case ParseOutcome::Run:
+        break;
+    }
+    try {
+        const std::unique_ptr<Storage> storage = OpenStorage(options);
+        if (!options.hide.empty() || !options.unhide.empty()) {
+            return SetHiddenFlags(*storage, options);
+        }
+        const std::string verifier = options.verifier.empty() ? DefaultVerifier() : options.verifier;
+        if (access(verifier.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "wadamoku-server: %s: the verifier cannot be run (--verifier PATH)\n",
+                         verifier.c_str());
+            return 2;
+        }
+        return Serve(*storage, options, verifier);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wadamoku-server: %s\n", e.what());
+        return 1;
+    }
+}
