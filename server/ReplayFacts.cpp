@@ -43,6 +43,7 @@ bool ReadReplayFacts(std::string_view text, ReplayFacts& facts, std::string& err
     facts.cheat = header.settings.On(Framework::Setting::Cheat);
     facts.windowSize = header.settings[Framework::Setting::WindowSize];
     facts.endFrame = replay.EndFrame();
+    facts.startFrame = header.IsRun() ? header.clock : 0;
     for (const auto& entry : replay.Script().Entries()) {
         facts.lastInputFrame = std::max(facts.lastInputFrame, static_cast<int>(entry.first));
     }
@@ -60,11 +61,14 @@ std::string ServerPlayVersion() {
 
 std::optional<std::string> RefusalBeforeReplay(const ReplayFacts& facts) {
     const std::string cap = std::to_string(MaxReplayFrames);
-    if (facts.endFrame > MaxReplayFrames) {
-        return "the replay runs " + std::to_string(facts.endFrame) + " frames, over the limit of " + cap;
+    // A run kept late in a long session has large frame numbers: what counts is what is played.
+    if (facts.endFrame - facts.startFrame > MaxReplayFrames) {
+        return "the replay runs " + std::to_string(facts.endFrame - facts.startFrame) + " frames, over the limit of " +
+               cap;
     }
-    if (facts.lastInputFrame > MaxReplayFrames) {
-        return "the replay has input at frame " + std::to_string(facts.lastInputFrame) + ", over the limit of " + cap;
+    if (facts.lastInputFrame - facts.startFrame > MaxReplayFrames) {
+        return "the replay has input at frame " + std::to_string(facts.lastInputFrame) + ", over the limit of " + cap +
+               " from its start";
     }
     if (facts.endFrame < 0) {
         return "the replay has no end line (a record cut short is not a finished run)";

@@ -24,6 +24,9 @@ struct ReplayFacts {
     bool cheat = false;
     int windowSize = 2; // the drawing surface, which shapes every fish path
     int endFrame = -1;  // -1: the record has no end line
+    // The frame a run's replay starts at (its clock: the game goes there straight after loading);
+    // 0 for a session. Frames keep the session's numbers, so a run's length is endFrame - startFrame.
+    int startFrame = 0;
     int lastInputFrame = -1;
     std::optional<int> claimedTotal; // the total the recording game settled for the run
     std::string contentHash;         // ContentHash() of the text: equal for the same replay

@@ -118,7 +118,7 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
     verdict.status = RunStatus::Verified;
     verdict.grade = levels[*last].value("grade", -1);
     verdict.score = levels[*last].value("total", 0);
-    verdict.frames = facts.endFrame;
+    verdict.frames = facts.endFrame - facts.startFrame;
     // The run's levels: the level ends of its grade since the previous run's end.
     std::size_t first = *last;
     while (first > 0 && levels[first - 1].value("level", -1) != 2) {

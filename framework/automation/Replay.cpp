@@ -312,20 +312,24 @@ bool ReplayReader::ReadInput(InputScript& script, std::int32_t& endFrame, std::i
 
 bool ReplayReader::ReadClosingLine(std::size_t index, const std::vector<std::string_view>& words,
                                    std::int32_t& endFrame, std::int32_t& total) {
-    const auto number = words.size() == 2 ? ParseNumber<std::int32_t>(words[1]) : std::nullopt;
+    // -1 for a missing, malformed or negative number (GCC's flow analysis trips on an optional here).
+    std::int32_t number = -1;
+    if (const auto parsed = words.size() == 2 ? ParseNumber<std::int32_t>(words[1]) : std::nullopt; parsed) {
+        number = *parsed;
+    }
     if (endLine_ == 0 && words[0] == "end") {
-        if (!number || *number < 0) {
+        if (number < 0) {
             return Fail(index, "expected \"end FRAMES\"");
         }
-        endFrame = *number;
+        endFrame = number;
         endLine_ = index;
         return true;
     }
     if (endLine_ != 0 && totalLine_ == 0 && words[0] == "total" && version_ >= 2) {
-        if (!number || *number < 0) {
+        if (number < 0) {
             return Fail(index, "expected \"total SCORE\"");
         }
-        total = *number;
+        total = number;
         totalLine_ = index;
         return true;
     }

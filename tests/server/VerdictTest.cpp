@@ -47,7 +47,17 @@ TEST(ReplayFacts, TheGameReaderRefusesDamagedReplaysWithItsOneLineReason) {
     EXPECT_EQ(facts.runGrade, 1);
     EXPECT_EQ(facts.claimedTotal, 4025);
     EXPECT_FALSE(RefusalBeforeReplay(facts).has_value());
-    EXPECT_FALSE(RefusalBeforeReplay(facts).has_value());
+
+    // A run kept three hours into a session: its frames keep the session's numbers, and what
+    // counts against the cap is what it plays.
+    std::string late = Replay("", "648000 0x0\n648200 0x10\nend 654000\ntotal 4025\n");
+    late.replace(late.find("run none"), 8, "run 0:0\nclock 648000\nrandom 0x5D2C");
+    ASSERT_TRUE(ReadReplayFacts(late, facts, error)) << error;
+    EXPECT_EQ(facts.startFrame, 648000);
+    EXPECT_FALSE(RefusalBeforeReplay(facts).has_value()) << *RefusalBeforeReplay(facts);
+    late.replace(late.find("end 654000"), 10, "end 708001");
+    ASSERT_TRUE(ReadReplayFacts(late, facts, error)) << error;
+    EXPECT_NE(RefusalBeforeReplay(facts).value_or("").find("60001 frames"), std::string::npos);
 }
 
 TEST(ReplayFacts, RunsThatCannotCountAreRefusedBeforeAnyReplay) {
