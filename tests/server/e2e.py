@@ -302,12 +302,14 @@ class Suite:
         expect(run["status"] == "rejected" and "claimed score %d" % (total + 1) in run["reason"], str(run))
         format1 = re.sub(r"(?m)^(play|run|clock|random|total) .*\n", "", self.genuine).replace(
             "wadamoku-replay 2", "wadamoku-replay 1")
+        clock = int(re.search(r"(?m)^clock (\d+)$", self.genuine).group(1))
         cases = [
             ("Cheat", with_line(self.genuine, "Cheat", "1")),
             ("--level", self.replays.level_launch()),
             ("play version 99", with_line(self.genuine, "play", "99")),
             ("names no play version", format1),
-            ("over the limit of 60000", re.sub(r"(?m)^end \d+$", "end 60001", self.genuine)),
+            # A run's frames keep the session's numbers: the cap counts from its clock.
+            ("over the limit of 60000", re.sub(r"(?m)^end \d+$", "end %d" % (clock + 60001), self.genuine)),
             ("no end line", re.sub(r"(?m)^(end|total) \d+\n?", "", self.genuine)),
         ]
         for reason, replay in cases:
