@@ -22,6 +22,8 @@ case "${1:-}" in
 --web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium python3-fonttools) ;;
 # The server's tests against PostgreSQL (tests/server/run.sh): a throwaway cluster and psql.
 --server) PACKAGES+=(postgresql-15 postgresql-client-15) ;;
+# The server's benchmark (bench/server.sh): an HTTP load generator and nginx to compare with.
+--bench) PACKAGES+=(python3 wrk nginx) ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do
