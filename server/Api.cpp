@@ -260,6 +260,10 @@ void Api::Install(httplib::Server& server) {
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(5);
+    // Headers and body go out in two writes: without TCP_NODELAY every answer after the first on
+    // a kept connection waits for the client's delayed acknowledgement (about 40 ms).
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(1000);
     server.set_default_headers(
         {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"X-Frame-Options", "DENY"}});
     // A body announced over the limit is refused before a byte of it is read; the connection is
