@@ -20,10 +20,8 @@ if [ -x "$ROOT/tests/fuzz/run.sh" ] && [ $# -eq 0 ]; then
     "$ROOT/tests/fuzz/run.sh" >"$BUILD/fuzz.log" 2>&1 &
     fuzz_pid=$!
 fi
-# The Debian package, unpacked and played as an installed game (with the whole run only).
-if [ $# -eq 0 ]; then
-    "$ROOT/tests/package/run.sh"
-fi
+# The Debian package (a Release build of its own, about two minutes) is checked by its own step
+# of .ci/run, tests/package/run.sh, after this script: it takes its pictures from build/test.
 cd "$BUILD"
 status=0
 ctest --output-on-failure -j3 "$@" | tee "$BUILD/ctest.log" || status=1
