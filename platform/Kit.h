@@ -95,11 +95,16 @@ public:
     virtual void PauseSound(bool /*paused*/) {}
 
     // ---- Input ----------------------------------------------------------------------------------
-    // Button bits of the keyboard together with pad 1 (see ButtonBit), after the input filter.
+    // Button bits of the keyboard together with pad 1 and the on-screen controls (see ButtonBit),
+    // after the input filter.
     std::int32_t GetButtonBits() {
-        std::int32_t bits = ReadDeviceButtonBits();
+        const std::int32_t bits = ReadDeviceButtonBits() | screenButtonBits_;
         return inputFilter_ ? inputFilter_(bits) : bits;
     }
+    // The buttons held now on controls the page draws around the game (a phone's touch pad and
+    // buttons), as ButtonBit bits: they count as the keyboard's until the next call, and 0
+    // releases them all. The page calls it whenever a touch starts, moves or ends.
+    void SetScreenButtonBits(std::int32_t bits) { screenButtonBits_ = bits; }
     // Escape held now (bit 12 of the filtered bits).
     bool IsEscapeHeld() { return (GetButtonBits() & BitEscape) != 0; }
     // Automation: a filter that sees the device bits and returns the bits the game reads
@@ -185,6 +190,7 @@ protected:
 
 private:
     std::function<std::int32_t(std::int32_t)> inputFilter_;
+    std::int32_t screenButtonBits_ = 0;
 };
 
 // The kit in use. SetKit does not take ownership; the caller keeps the kit alive while set.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game as a static web page in build/web/: index.html, index.js, index.wasm, the packed
-# pictures, sounds and text font (index.data) and the licences of what it carries.
+# pictures, sounds and text font (index.data), the page's scripts, its manifest, icons and service
+# worker (sw.js), and the licences of what it carries.
 #
 #   scripts/web.sh            build
 #   scripts/web.sh --serve    build, then serve build/web on http://127.0.0.1:8000/ (Ctrl+C ends)
@@ -79,8 +80,14 @@ cmake --build build/web-build --target wadamoku
 rm -rf build/web
 mkdir -p build/web/licenses
 cp build/web-build/index.{html,js,wasm,data} build/web/
-# The page's own scripts (no inline script: the leaderboard's site allows scripts from files only).
-cp web/page.js web/leaderboard.js build/web/
+# The page's own scripts (no inline script: the leaderboard's site allows scripts from files only),
+# what installs it on a phone's home screen (the manifest and the icons the icon painter made),
+# then its version, written into the page and into the service worker that keeps it for playing
+# offline (scripts/web-stamp.py).
+cp web/page.js web/touch.js web/leaderboard.js web/manifest.webmanifest build/web/
+mkdir -p build/web/icons
+cp build/release/icons/web/*.png build/web/icons/
+echo "build/web: version $(scripts/web-stamp.py build/web)"
 cp "$LIBS"/licenses/* build/web/licenses/
 cp /usr/share/doc/fonts-vlgothic/copyright build/web/licenses/fonts-vlgothic.copyright
 echo "build/web: $(du -sh build/web | cut -f1), $(cat build/web/index.* | gzip -9 | wc -c) bytes gzipped"

@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/Trace.h"
+#include "platform/Kit.h"
 #include "web/BrowserLoop.h"
 
 #include <emscripten/emscripten.h>
@@ -111,3 +112,10 @@ void RunInPage(Framework::Application& app, std::function<void(int)> onEnd) {
 }
 
 } // namespace Web
+
+// The page's touch controls (page.js): the buttons they hold now, as the kit's button bits. Called
+// on every touch that starts, moves or ends, and with 0 when every finger is lifted, a touch is
+// cancelled or the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void wadamoku_screen_buttons(int bits) {
+    Platform::GetKit().SetScreenButtonBits(bits);
+}

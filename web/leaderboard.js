@@ -14,6 +14,9 @@
   const NAME_KEY = "wadamoku.name";
   const ROWS = 20;
   const POLL_MS = 1000;
+  // Offline, the table is asked for again this often (and at once when the browser says the
+  // network is back).
+  const OFFLINE_RETRY_MS = 5000;
   // A run id the player sent, marked in the table.
   let mine = null;
   let grade = 0;
@@ -50,6 +53,27 @@
     return { status: response.status, ok: response.ok, answer: answer, retryAfter: response.headers.get("Retry-After") };
   }
 
+  // Offline: the site does not answer (no network, or the site is down). The game plays on from
+  // its kept files; the table and sending say so, and come back with the network.
+  let offline = false, retryTimer = null;
+  function setOffline(on) {
+    if (on === offline) return;
+    offline = on;
+    document.body.classList.toggle("offline", on);
+    $("send-go").disabled = on;
+    if (on) {
+      note.textContent = "offline: the table comes back with the network.";
+      if (pending !== null || sendStatus.textContent === "") say("offline: runs can be sent when the network is back.", "bad");
+      retryTimer = setInterval(() => showGrade(grade), OFFLINE_RETRY_MS);
+    } else {
+      clearInterval(retryTimer);
+      retryTimer = null;
+      if (/^offline/.test(sendStatus.textContent)) say(pending !== null ? "Back online: the run can be sent." : "");
+    }
+  }
+  window.addEventListener("online", () => showGrade(grade));
+  window.addEventListener("offline", () => setOffline(true));
+
   // The best runs of `g`, in place of the table's rows.
   let shown = 0;
   async function showGrade(g) {
@@ -66,9 +90,14 @@
       result = null;
     }
     if (asked !== shown) return; // another tab was chosen meanwhile
+    if (result === null) {
+      setOffline(true);
+      return; // the rows already shown stay
+    }
+    setOffline(false);
     body.textContent = "";
-    if (result === null || !result.ok || !result.answer || !Array.isArray(result.answer.runs)) {
-      note.textContent = "The table could not be read" + (result ? " (HTTP " + result.status + ")." : ": the site does not answer.");
+    if (!result.ok || !result.answer || !Array.isArray(result.answer.runs)) {
+      note.textContent = "The table could not be read (HTTP " + result.status + ").";
       return;
     }
     const runs = result.answer.runs;
@@ -137,8 +166,8 @@
     offer.textContent = label + (told.grade !== null ? ": " + page.grades[told.grade] : "") +
                         (told.total !== null ? ", " + told.total : "") + ". Send it to the table?";
     form.hidden = false;
-    $("send-go").disabled = false;
-    say("");
+    $("send-go").disabled = offline;
+    say(offline ? "offline: runs can be sent when the network is back." : "", offline ? "bad" : "");
   }
 
   // Sends the pending replay under the name in the field, then follows it until the server has
@@ -167,10 +196,13 @@
     } catch (e) {
       result = null;
     }
-    $("send-go").disabled = false;
+    $("send-go").disabled = offline;
     const reason = result && result.answer && typeof result.answer.error === "string" ? result.answer.error : null;
     const wait = result && /^[0-9]+$/.test(result.retryAfter || "") ? " Try again in " + result.retryAfter + " s." : "";
-    if (result === null) return say("The run was not sent: the site does not answer (no connection?).", "bad", send);
+    if (result === null) {
+      setOffline(true);
+      return say("offline: the site does not answer, and the run was not sent.", "bad", send);
+    }
     if (result.status === 429) return say("Too many runs sent from here for now." + wait, "bad", send);
     if (result.status === 503) return say("The server is too busy to take the run now." + wait, "bad", send);
     if (result.status === 413) return say("The run was not taken: the file is over 1 MB.", "bad");
@@ -193,7 +225,8 @@
     try {
       about = await getJson("/api/runs/" + id);
     } catch (e) {
-      return say("Sent, but its state could not be read: the site does not answer.", "bad", () => follow(id));
+      setOffline(true);
+      return say("Sent; offline now: its state is read when the network is back.", "bad", () => follow(id));
     }
     const run = about.answer || {};
     if (about.ok && run.status === "queued") {

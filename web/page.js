@@ -19,6 +19,11 @@
   const BEST_RUN = SAVE_DIR + "/best.replay";
   const REPLAY_FILE = "/tmp/run.replay";
   const GRADES = ["NORMAL", "HARD", "MANIAC", "SAINT MANIAC"];
+  // The build's version (scripts/web-stamp.py writes it into the page): every file of the
+  // program is asked for with it, so that a page never runs one version's index.js with
+  // another's index.wasm, whatever a cache holds (see sw.js).
+  const versionTag = document.querySelector('meta[name="wadamoku-version"]');
+  const VERSION = versionTag && /^[0-9a-f]{8,64}$/.test(versionTag.content) ? versionTag.content : null;
 
   // The program's options, from the page's query; only these are taken, each value checked.
   const args = ["--settings", SAVE_DIR + "/Game.ini"];
@@ -80,7 +85,18 @@
       return location.pathname + "?" + next.toString();
     },
     readReplay: readReplay,
+    // The buttons held on the touch controls (touch.js), as the kit's button bits; kept until the
+    // program runs, and sent to it whenever they change.
+    setScreenButtons: setScreenButtons,
+    toggleFullScreen: toggleFullScreen,
+    resumeAudio: function () { resumeAudio(); },
   };
+
+  let screenButtons = 0, running = false;
+  function setScreenButtons(bits) {
+    screenButtons = bits;
+    if (running && !state.ended && window.Module && Module._wadamoku_screen_buttons) Module._wadamoku_screen_buttons(bits);
+  }
 
   function replayToWatch() {
     const run = query.get("run");
@@ -320,7 +336,8 @@
     document.addEventListener(type, function (e) { if (typing(e)) e.stopPropagation(); });
   }
   window.addEventListener("mousedown", resumeAudio, true);
-  window.addEventListener("touchstart", resumeAudio, true);
+  // A touch gives the page the right to start sound when it ends (a touch's start does not).
+  for (const type of ["touchstart", "touchend", "pointerup"]) window.addEventListener(type, resumeAudio, true);
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
   canvas.addEventListener("dblclick", function (e) { e.preventDefault(); toggleFullScreen(); });
   // The game stands still while its tab is hidden (the display callbacks stop; the sound is held).
@@ -356,11 +373,35 @@
     }, function (e) { replayFailed(e.message); });
   }
 
+  // Kept for playing offline: the page's files by the service worker (sw.js, on a site only: not
+  // from a file), and the settings and best run in IndexedDB, which the browser is asked to keep
+  // (phones clear unasked storage when space runs short, and the high score would go with it).
+  if ("serviceWorker" in navigator && /^https?:$/.test(location.protocol) && VERSION !== null) {
+    window.addEventListener("load", function () {
+      navigator.serviceWorker.register("sw.js", { scope: "./" }).then(function (registration) {
+        state.serviceWorker = "registered";
+        return registration;
+      }, function (e) {
+        state.serviceWorker = "failed: " + e;
+        console.warn("wadamoku: the page cannot be kept for playing offline: " + e);
+      });
+    });
+  }
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persisted().then(function (kept) {
+      return kept || navigator.storage.persist();
+    }).then(function (kept) { state.storagePersisted = kept; }, function () { state.storagePersisted = false; });
+  }
+
   window.Module = {
     canvas: canvas,
     arguments: args,
+    // The program's files carry the page's version (a new version's files are new addresses).
+    locateFile: function (path, prefix) { return prefix + path + (VERSION ? "?v=" + VERSION : ""); },
     wadamoku: Object.assign({ traceLine: traceLine, ended: ended, firstFrame: function () {
       state.firstFrameMs = performance.now();
+      running = true;
+      if (screenButtons !== 0) setScreenButtons(screenButtons);
       if (!failed) status.style.display = "none";
       if (page.onLoaded) page.onLoaded();
     }, speed: speed }, bench ? { stepTime: stepTime } : {}, shotFrame >= 0 ? { frameDrawn: frameDrawn } : {}),

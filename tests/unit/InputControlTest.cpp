@@ -170,5 +170,27 @@ TEST_F(InputRefreshTest, RefreshReadsTheKitThroughItsInputFilter) {
     EXPECT_EQ(input.buttons[Framework::ButtonRight].state, ButtonPressed);
 }
 
+// The page's touch controls join the keyboard's bits before the filter (so a recorder notes
+// them, and a script still replaces them), and 0 lets them all go.
+TEST_F(InputRefreshTest, ScreenButtonsJoinTheKeyboardBeforeTheFilter) {
+    InputControl input;
+    kit.buttonBits = Platform::BitLeft;
+    kit.SetScreenButtonBits(Platform::BitDown | Platform::BitButton1);
+    std::int32_t seen = 0;
+    kit.SetInputFilter([&seen](std::int32_t bits) {
+        seen = bits;
+        return bits;
+    });
+    input.Refresh();
+    EXPECT_EQ(seen, Platform::BitLeft | Platform::BitDown | Platform::BitButton1);
+    EXPECT_TRUE(input.buttons[Framework::Button1].down);
+
+    kit.SetScreenButtonBits(0);
+    input.Refresh();
+    EXPECT_EQ(seen, Platform::BitLeft);
+    EXPECT_EQ(input.buttons[Framework::Button1].state, ButtonReleased);
+    EXPECT_EQ(input.buttons[Framework::ButtonDown].state, ButtonReleased);
+}
+
 } // namespace
 } // namespace FrameworkTest

@@ -52,6 +52,8 @@ PAGE_CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src
 class Quiet(http.server.SimpleHTTPRequestHandler):
     # Replay files for ?replay=URL, served at /runs/ from this folder (set per server).
     runs = None
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
 
     def log_message(self, *args):
         pass
@@ -67,9 +69,9 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
 
-def serve(folder, runs=None):
+def serve(folder, runs=None, port=0):
     handler = functools.partial(type("Handler", (Quiet,), {"runs": runs}), directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
@@ -552,6 +554,29 @@ class Checks:
                                                              median((p - q) / n for p, q, n in f)))
         print("\n".join(rows), flush=True)
 
+    def throttled(self):
+        """The busiest level at the display's pace with the CPU slowed four times (DevTools' CPU
+        throttling, as a phone's slower CPU): updates a second over ten seconds of play, and the
+        update-and-draw milliseconds per frame."""
+        self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        try:
+            self.open("seed=%s&level=3:2&autoplay=1&bench=1" % SEED, fresh_storage=True)
+            wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 120, "SAINT MANIAC 3")
+            time.sleep(3)
+            b0 = state(self.driver)["bench"]["GamePlay"]
+            steps0, t0 = steps_and_time(self.driver)
+            time.sleep(10)
+            b1 = state(self.driver)["bench"]["GamePlay"]
+            steps1, t1 = steps_and_time(self.driver)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        rate = (steps1 - steps0) / ((t1 - t0) / 1000)
+        frames = b1["frames"] - b0["frames"]
+        ms = (b1["ms"] - b0["ms"]) / frames
+        present = (b1["presentMs"] - b0["presentMs"]) / frames
+        print("CPU slowed 4x, SAINT MANIAC 3 at 60 Hz: %.1f updates/s; %.2f ms per frame (%.2f of it showing the "
+              "frame), worst %.1f ms" % (rate, ms, present, b1["max"]), flush=True)
+
     def framebench(self, names, paced):
         """The Linux build's CPU milliseconds per frame of the screens `names`, frames back to back
         or paced at 60 Hz."""
@@ -592,6 +617,7 @@ def main():
                 checks.check(name, getattr(checks, name))
         if args.bench:
             checks.bench()
+            checks.throttled()
     finally:
         checks.close()
     print("%s: %d failed" % ("browser checks", checks.failures))

@@ -44,9 +44,12 @@ class LeaderboardServer:
     def __init__(self, program, web, verifier, log):
         self.data = tempfile.mkdtemp(prefix="wadamoku-board-")
         self.log = open(log, "w")
+        self.command = [program, "--data", self.data, "--web", web, "--verifier", verifier, "--submit-rate", "0"]
+        self.start("127.0.0.1:0")
+
+    def start(self, listen):
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--data", self.data, "--web", web, "--verifier", verifier,
-             "--submit-rate", "0"], stdout=self.log, stderr=subprocess.PIPE, text=True,
+            self.command + ["--listen", listen], stdout=self.log, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
         self.url = None
         end = time.time() + 30
@@ -67,6 +70,15 @@ class LeaderboardServer:
     def get(self, path):
         with urllib.request.urlopen(self.url + path.lstrip("/"), timeout=10) as answer:
             return json.loads(answer.read())
+
+    def pause(self):
+        """Stops the server, keeping its runs (the site is down until resume())."""
+        self.process.terminate()
+        self.process.wait(10)
+
+    def resume(self):
+        """Starts the server again at the same address, on the same runs."""
+        self.start(self.url[len("http://"):].rstrip("/"))
 
     def stop(self):
         self.process.terminate()
@@ -408,7 +420,8 @@ class BoardChecks(bt.Checks):
     # too many runs (429) and a full queue (503), each made by the page's fetch failing once.
     def board_errors(self):
         path = self.desktop_replay(DESKTOP_SEEDS[0])
-        cases = [("no connection", "Promise.reject(new TypeError('Failed to fetch'))", "does not answer"),
+        cases = [("no connection", "Promise.reject(new TypeError('Failed to fetch'))",
+                  "offline: the site does not answer"),
                  ("429", "Promise.resolve(new Response(JSON.stringify({error: 'too many'}), {status: 429, "
                   "headers: {'Retry-After': '30'}}))", "Too many runs sent from here for now. Try again in 30 s."),
                  ("503", "Promise.resolve(new Response(JSON.stringify({error: 'full'}), {status: 503, "
@@ -441,6 +454,34 @@ class BoardChecks(bt.Checks):
     # The page with its table, wide and narrow: the table beside the picture or under it, the
     # picture's size fixed at load (the table filling in and the window changing size leave it),
     # a tab clicked leaves the keyboard to the game. Pictures for people to look at.
+    # With the site down the game plays on, the table and sending say "offline", and both come
+    # back with the site.
+    def board_offline(self):
+        self.open_board("seed=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.board.pause()
+        try:
+            self.driver.execute_script("window.dispatchEvent(new Event('online'))")  # asks for the table again
+            self.wait_js("document.body.classList.contains('offline')", 20, "the table to say offline")
+            note, shown = self.js("[document.getElementById('board-note').textContent, "
+                                  "getComputedStyle(document.getElementById('board-offline')).display]")
+            self.choose_file(self.desktop_replay("21"))
+            self.wait_js("!document.getElementById('send-form').hidden", 10, "the offer of the file")
+            sending = self.js("[document.getElementById('send-go').disabled, "
+                              "document.getElementById('send-status').textContent]")
+            game = state(self.driver)
+        finally:
+            self.board.resume()
+        assert note.startswith("offline") and shown != "none", "the table said %r" % note
+        assert sending[0] and sending[1].startswith("offline"), "sending said %s" % sending
+        self.driver.execute_script("window.dispatchEvent(new Event('online'))")
+        self.wait_js("!document.body.classList.contains('offline') && "
+                     "!document.getElementById('send-go').disabled", 20, "the table to come back")
+        back = self.js("document.getElementById('board-note').textContent")
+        assert not game["ended"] and game["scene"] is not None, "the game stopped: %s" % game
+        return "offline: table %r, sending %r; back: %r, Send enabled; the game on the %s meanwhile" % (
+            note, sending[1], back, game["scene"])
+
     def board_look(self):
         said = []
         for label, size in (("wide", (1280, 800)), ("narrow", (720, 900))):
@@ -506,7 +547,7 @@ def main():
     names = ["static_page", "replay_url", "replay_controls"]
     if args.server:
         names += ["board_send", "board_watch", "board_file", "board_hostile_name", "board_rejected",
-                  "board_errors", "board_look"]
+                  "board_errors", "board_offline", "board_look"]
     else:
         print("leaderboard checks skipped: no --server", flush=True)
     try:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page in headless Chromium: builds build/web (scripts/web.sh) and the Linux build it is
-# compared with, then runs tests/web/browser_test.py and tests/web/leaderboard_test.py (replays in
-# the page, and the leaderboard against a wadamoku-server started for the checks; see there).
+# compared with, then runs tests/web/browser_test.py, tests/web/phone_test.py (the page on an
+# emulated phone: touch, layout, installing, offline, updates) and tests/web/leaderboard_test.py
+# (replays in the page, and the leaderboard against a wadamoku-server started for the checks).
 #
 #   tests/web/run.sh [--bench [--rounds N]] [--only CHECK] [--shots DIR]
 #
@@ -29,7 +30,7 @@ fi
 echo "tests/web: built in $(($(date +%s) - started)) s"
 status=0
 /usr/bin/python3 tests/web/browser_test.py --web build/web --game build/release/wadamoku "${extra[@]}" "$@" || status=$?
-# Its own checks only: --bench and --rounds are the page benchmark's.
+# Their own checks only: --bench and --rounds are the page benchmark's.
 board=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -39,6 +40,9 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
+if [[ " $* " != *" --bench "* ]]; then
+    /usr/bin/python3 tests/web/phone_test.py --web build/web --game build/release/wadamoku "${board[@]}" || status=$?
+fi
 /usr/bin/python3 tests/web/leaderboard_test.py --web build/web --game build/release/wadamoku "${server[@]}" \
     "${board[@]}" || status=$?
 echo "tests/web: $(($(date +%s) - started)) s in all"

@@ -4,9 +4,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace assetgen {
@@ -37,10 +39,11 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vecto
 
 } // namespace
 
-RgbaImage PaintIcon(int size) {
+RgbaImage PaintIcon(int size, const IconStyle& style) {
     const int big = size * Supersample;
-    // The badge's box, with half a pixel of the icon to spare on each side.
-    const double span = 2 * BadgeRadius * (size + 1.0) / size;
+    // The icon's side in the logo's pixels: the badge's box with half a pixel of the icon to
+    // spare on each side, widened when the badge takes only a share of it.
+    const double span = 2 * BadgeRadius * (size + 1.0) / size / style.badgeShare;
     const double scale = big / span;
     const double originX = BadgeX - span / 2;
     const double originY = BadgeY - span / 2;
@@ -74,12 +77,21 @@ RgbaImage PaintIcon(int size) {
                 }
             }
             std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            constexpr int Samples = Supersample * Supersample;
+            if (style.opaque) { // the ground fills the samples outside the badge
+                const int outside = Samples - inside;
+                out[0] = static_cast<std::uint8_t>(std::lround((r + outside * style.ground[0]) / Samples));
+                out[1] = static_cast<std::uint8_t>(std::lround((g + outside * style.ground[1]) / Samples));
+                out[2] = static_cast<std::uint8_t>(std::lround((b + outside * style.ground[2]) / Samples));
+                out[3] = 255;
+                continue;
+            }
             if (inside > 0) {
                 out[0] = static_cast<std::uint8_t>(std::lround(r / inside));
                 out[1] = static_cast<std::uint8_t>(std::lround(g / inside));
                 out[2] = static_cast<std::uint8_t>(std::lround(b / inside));
             }
-            out[3] = static_cast<std::uint8_t>(std::lround(255.0 * inside / (Supersample * Supersample)));
+            out[3] = static_cast<std::uint8_t>(std::lround(255.0 * inside / Samples));
         }
     }
     return image;
@@ -138,6 +150,23 @@ bool WriteIcons(const std::filesystem::path& resourceDir, const std::filesystem:
         }
     }
     return true;
+}
+
+bool WriteWebIcons(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    IconStyle opaque;
+    opaque.opaque = true;
+    std::copy(std::begin(WebIconGround), std::end(WebIconGround), std::begin(opaque.ground));
+    // A maskable icon's safe zone is the middle circle of 80 % of its side; the badge keeps a
+    // little inside it. iOS rounds an apple-touch-icon's corners only, so its badge is larger.
+    IconStyle maskable = opaque;
+    maskable.badgeShare = 0.76;
+    IconStyle touch = opaque;
+    touch.badgeShare = 0.88;
+    return WritePng(dir / "icon-192.png", PaintIcon(192)) && WritePng(dir / "icon-512.png", PaintIcon(512)) &&
+           WritePng(dir / "icon-maskable-512.png", PaintIcon(512, maskable)) &&
+           WritePng(dir / "apple-touch-icon.png", PaintIcon(180, touch));
 }
 
 } // namespace assetgen

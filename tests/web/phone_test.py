@@ -1,0 +1,436 @@
+#!/usr/bin/python3
+"""The web page (build/web) on an emulated phone in headless Chromium: a phone's screen (Chromium's
+device metrics override), touch emulation and touches sent through the DevTools protocol
+(Input.dispatchTouchEvent), as a finger would send them.
+
+    phone_test.py --web build/web --game build/release/wadamoku [--only CHECK] [--shots DIR]
+
+The page is served from a copy of WEB in a temporary folder, which the update check changes. Prints
+one line per check and exits 1 when any fails.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import browser_test as bt
+from browser_test import before_page_scripts, events, press, state, wait_for
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# A common phone (CSS pixels), held upright and sideways.
+PHONE = (412, 915)
+# The kit's button bits (platform/Kit.h).
+DOWN, LEFT, RIGHT, UP, BUTTON1, ESCAPE = 1, 2, 4, 8, 0x10, 0x1000
+LABELS = ["up", "down", "left", "right", "button 1", "back"]
+# The logo skipped, START on the title, NORMAL on the stage select; the autoplayer plays on.
+WALK_TO_LEVEL = "0:0,60:16,61:0,150:16,151:0,280:16,281:0"
+# A level's opening, before the angler takes commands, with some to spare.
+LEVEL_OPENING_FRAMES = 240
+
+
+class Fingers:
+    """Fingers on the emulated touch screen: each down, move and up is sent as the device would,
+    with every finger still on the screen in the event."""
+
+    def __init__(self, driver):
+        self.driver = driver
+        self.points = {}
+
+    def send(self, kind):
+        points = [{"x": x, "y": y, "id": i, "radiusX": 6, "radiusY": 6, "force": 1}
+                  for i, (x, y) in sorted(self.points.items())]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def down(self, finger, xy):
+        self.points[finger] = xy
+        self.send("touchStart")
+
+    def move(self, finger, xy):
+        self.points[finger] = xy
+        self.send("touchMove")
+
+    def up(self, finger):
+        # The lifted finger's own end; the others stay down.
+        x, y = self.points.pop(finger)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchEnd", "touchPoints": [{"x": x, "y": y, "id": finger, "radiusX": 6, "radiusY": 6}]})
+
+    def cancel(self):
+        self.points = {}
+        self.send("touchCancel")
+
+    def tap(self, xy, hold_s=0.12):
+        self.down(9, xy)
+        time.sleep(hold_s)
+        self.up(9)
+
+
+class PhoneChecks(bt.Checks):
+    def __init__(self, args):
+        # A copy of the page that the update check can change, served at a port that stays the
+        # same when the server is stopped and started again (the service worker belongs to it).
+        self.site = tempfile.mkdtemp(prefix="wadamoku-site-")
+        shutil.copytree(args.web, self.site, dirs_exist_ok=True)
+        args.web = self.site
+        super().__init__(args)
+        self.port = self.server.server_address[1]
+        self.fingers = Fingers(self.driver)
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.site, ignore_errors=True)
+
+    def stop_site(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def start_site(self):
+        self.server, self.url = bt.serve(self.site, port=self.port)
+
+    # --- the emulated phone -------------------------------------------------------------------
+
+    def phone(self, sideways, insets=None):
+        width, height = (PHONE[1], PHONE[0]) if sideways else PHONE
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2.625, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary" if sideways else "portraitPrimary",
+                                  "angle": 90 if sideways else 0}})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        if insets is not None:
+            self.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+        return width, height
+
+    def desktop(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def boxes(self):
+        """The picture's and each control's box on the page (CSS pixels), or None when hidden."""
+        return self.driver.execute_script("""
+            const box = e => { const r = e.getBoundingClientRect();
+                               return r.width > 0 && r.height > 0 ? [r.left, r.top, r.right, r.bottom] : null; };
+            const out = { picture: box(document.getElementById('canvas')) };
+            for (const label of arguments[0]) out[label] = box(document.querySelector('[aria-label="' + label + '"]'));
+            return out;""", LABELS)
+
+    def centre(self, label):
+        b = self.boxes()[label]
+        assert b is not None, "no %s control on the page" % label
+        return ((b[0] + b[2]) / 2, (b[1] + b[3]) / 2)
+
+    def held(self):
+        return self.driver.execute_script("return window.wadamoku.touch.held()")
+
+    def record_sent_bits(self):
+        """From now on window.sentBits lists every button state the page gives the program."""
+        # The program's export binds itself at its first call (replacing Module's entry): bound
+        # first, then wrapped.
+        self.driver.execute_script("""
+            Module._wadamoku_screen_buttons(0);
+            window.sentBits = [];
+            const send = Module._wadamoku_screen_buttons;
+            Module._wadamoku_screen_buttons = b => { sentBits.push(b); send(b); };""")
+
+    def hook_ys(self, since):
+        return [e["y"] for e in events(state(self.driver)["trace"][since:], "hook")]
+
+    # --- checks -------------------------------------------------------------------------------
+
+    # Taps on the drawn controls walk from the logo through the title's menu into a level.
+    def touch_menus(self):
+        self.phone(sideways=True)
+        self.open("seed=3&trace=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        touch = self.driver.execute_script("return document.documentElement.classList.contains('touch')")
+        assert touch, "the controls are not shown on a phone"
+        labels = {"choose": "button 1", "right": "right", "left": "left"}
+        moves = self.walk_menus(lambda action: self.fingers.tap(self.centre(labels[action])))
+        return "taps moved the title's cursor (%s) and chose NORMAL's first level" % moves
+
+    def strike(self, hold, release_button1, lift_all):
+        """In a level: the line let out with the down arrow held, button 1 held with it (a second
+        finger or key), then released to strike. The trace's steps: the hook going down while
+        the line runs out, then the strike's sound after the release. Starts once the level's
+        opening is over (the angler takes no command before)."""
+        start = events(state(self.driver)["trace"], "scene")[-1]["frame"]
+        wait_for(self.driver, lambda s: json.loads(s["trace"][-1])["frame"] >= start + LEVEL_OPENING_FRAMES, 30,
+                 "the level's opening")
+        base = len(state(self.driver)["trace"])
+        hold()
+        time.sleep(1.2)
+        both = len(state(self.driver)["trace"])
+        release_button1()
+        time.sleep(0.5)
+        lift_all()
+        time.sleep(0.3)
+        trace = state(self.driver)["trace"]
+        ys = self.hook_ys(base)
+        out = len(ys) > 30 and ys[-1] - ys[0] >= 20
+        strikes = [e for e in events(trace[both:], "se") if e["name"] == "swing32.wav"]
+        steps = (["line out"] if out else []) + (["strike"] if strikes else [])
+        return steps, "hook y %d -> %d, %d strike sound(s)" % (ys[0] if ys else -1, ys[-1] if ys else -1, len(strikes))
+
+    # The same strike with touches (two fingers) and with keys gives the same steps in the trace.
+    def touch_strike(self):
+        self.phone(sideways=True)
+        self.open("seed=5&level=0:0&trace=1&hook=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+        self.record_sent_bits()
+        f = self.fingers
+        both = []
+
+        def hold():
+            f.down(0, self.centre("down"))
+            time.sleep(0.3)
+            f.down(1, self.centre("button 1"))
+            time.sleep(0.2)
+            both.append(self.held())
+
+        touch_steps, touch_detail = self.strike(hold, lambda: f.up(1), lambda: f.up(0))
+        sent = self.driver.execute_script("return sentBits")
+        assert both == [DOWN | BUTTON1], "two fingers held %s, not down and button 1" % both
+        assert sent[-1] == 0, "the last buttons given to the game were %s, not none" % sent[-1]
+
+        self.desktop()
+        self.open("seed=5&level=0:0&trace=1&hook=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+
+        def keys_hold():
+            down = {"code": "ArrowDown", "key": "ArrowDown", "windowsVirtualKeyCode": 40, "nativeVirtualKeyCode": 40}
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(down, type="rawKeyDown"))
+            time.sleep(0.3)
+            z = {"code": "KeyZ", "key": "z", "windowsVirtualKeyCode": 90, "nativeVirtualKeyCode": 90}
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(z, type="keyDown", text="z"))
+            self.keys_up = [lambda: self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(z, type="keyUp")),
+                            lambda: self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(down, type="keyUp"))]
+
+        key_steps, key_detail = self.strike(keys_hold, lambda: self.keys_up[0](), lambda: self.keys_up[1]())
+        assert key_steps == ["line out", "strike"], "the key check itself saw %s (%s)" % (key_steps, key_detail)
+        assert touch_steps == key_steps, "touches: %s (%s); keys: %s (%s)" % (touch_steps, touch_detail, key_steps,
+                                                                            key_detail)
+        return "touches: %s; keys: %s" % (touch_detail, key_detail)
+
+    # A thumb sliding over the pad moves from arrow to arrow (through the corner between them);
+    # a cancelled touch, every finger lifted or the phone turned lets everything go.
+    def touch_release(self):
+        self.phone(sideways=True)
+        self.open("seed=5&level=0:0", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+        self.record_sent_bits()
+        f = self.fingers
+        left, up = self.centre("left"), self.centre("up")
+        f.down(0, left)
+        seen = [self.held()]
+        for i in range(1, 9):  # along a quarter circle, from the left arrow to the up arrow
+            t = i / 8
+            f.move(0, (left[0] + (up[0] - left[0]) * t ** 0.5, left[1] + (up[1] - left[1]) * (1 - (1 - t) ** 0.5)))
+            if seen[-1] != self.held():
+                seen.append(self.held())
+        assert seen == [LEFT, LEFT | UP, UP], "the slide held %s" % seen
+        f.down(1, self.centre("button 1"))
+        f.cancel()
+        time.sleep(0.1)
+        cancelled = self.held()
+        f.down(0, self.centre("right"))
+        f.down(1, self.centre("back"))
+        f.up(0)
+        one_left = self.held()
+        f.up(1)
+        lifted = self.held()
+        f.down(0, self.centre("down"))
+        self.phone(sideways=False)  # the phone turns
+        time.sleep(0.3)
+        turned = self.held()
+        f.points = {}
+        sent = self.driver.execute_script("return sentBits")
+        assert cancelled == 0 and lifted == 0 and turned == 0, "held after cancel %s, lift %s, turn %s" % (
+            cancelled, lifted, turned)
+        assert one_left == ESCAPE, "with one of two fingers lifted, %s held" % one_left
+        assert sent.count(0) >= 3, "the game was not told that all was let go: %s" % sent
+        return "slide %s; cancel, lift and turn each let go (the game was given %s)" % (
+            " -> ".join(hex(b) for b in seen), sent)
+
+    # Upright and sideways, the controls lie apart from the picture, within the screen and its safe
+    # area; the picture keeps 4:3 and nothing scrolls. Screenshots of both.
+    def layout(self):
+        figures = []
+        for sideways in (False, True):
+            insets = {"left": 0, "right": 0, "top": 0, "bottom": 0}
+            if sideways:
+                insets = {"left": 48, "right": 48, "top": 0, "bottom": 21}
+            try:
+                width, height = self.phone(sideways, insets)
+            except Exception:  # noqa: BLE001 - an older Chromium without the override
+                insets = None
+                width, height = self.phone(sideways)
+            self.open("seed=1&level=0:0&autoplay=1")
+            wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+            time.sleep(1.5)
+            boxes = self.boxes()
+            pic = boxes["picture"]
+            name = "phone-%s.png" % ("sideways" if sideways else "upright")
+            self.driver.save_screenshot(os.path.join(self.args.shots, name))
+            pw, ph = pic[2] - pic[0], pic[3] - pic[1]
+            assert abs(pw * 3 - ph * 4) <= 4, "the picture is %.0f x %.0f, not 4:3" % (pw, ph)
+            for label in LABELS:
+                b = boxes[label]
+                assert b is not None, "no %s control" % label
+                apart = b[2] <= pic[0] or b[0] >= pic[2] or b[3] <= pic[1] or b[1] >= pic[3]
+                assert apart, "%s %s overlaps the picture %s" % (label, b, pic)
+                left, right = (insets or {}).get("left", 0), width - (insets or {}).get("right", 0)
+                assert b[0] >= left - 0.5 and b[2] <= right + 0.5 and b[1] >= 0 and b[3] <= height + 0.5, (
+                    "%s %s is outside the screen's safe area" % (label, b))
+            scroll = self.driver.execute_script(
+                "const e = document.scrollingElement; return [e.scrollWidth - innerWidth, e.scrollHeight - innerHeight]")
+            assert scroll[0] <= 0 and scroll[1] <= 0, "the page can scroll by %s" % scroll
+            if sideways:
+                assert ph >= 0.8 * (height - insets["bottom"] if insets else height), \
+                    "sideways the picture is only %.0f of %d pixels tall" % (ph, height)
+            else:
+                assert pic[1] <= 1 and pw >= width - 1, "upright the picture %s is not across the top" % pic
+            figures.append("%s %dx%d: picture %.0fx%.0f" % ("sideways" if sideways else "upright", width, height,
+                                                            pw, ph))
+        return "; ".join(figures) + "; %s in %s" % ("phone-upright.png, phone-sideways.png", self.args.shots)
+
+    # On a desktop (no touch, a fine pointer) no control shows, and the page is as it was.
+    def desktop_unchanged(self):
+        self.desktop()
+        self.driver.set_window_size(1000, 800)
+        self.open("seed=1")
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        boxes = self.boxes()
+        shown = [label for label in LABELS if boxes[label] is not None]
+        touch = self.driver.execute_script("return document.documentElement.classList.contains('touch')")
+        assert not shown and not touch, "controls shown on the desktop: %s" % shown
+        help_shown = self.driver.execute_script("return document.getElementById('help').offsetHeight > 0")
+        assert help_shown, "the desktop's help line is gone"
+        return "no controls; the help line under the picture"
+
+    def wait_for_worker(self):
+        """Until the service worker controls the page and has kept every file."""
+        end = time.time() + 60
+        while time.time() < end:
+            ready = self.driver.execute_script("""
+                return navigator.serviceWorker.controller !== null && navigator.serviceWorker.controller.state === 'activated'""")
+            if ready:
+                return
+            time.sleep(0.2)
+        raise AssertionError("the service worker did not take the page over")
+
+    # Chromium finds the page installable: manifest, icons, service worker.
+    def installable(self):
+        self.phone(sideways=False)
+        self.open("seed=1")
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.driver.refresh()  # the worker controls the page from its second load
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.wait_for_worker()
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+        assert errors == [], "installability errors: %s" % errors
+        manifest = json.load(open(os.path.join(self.site, "manifest.webmanifest")))
+        sizes = []
+        for icon in manifest["icons"]:
+            w, h, _ = bt.read_png(os.path.join(self.site, icon["src"]))
+            assert icon["sizes"] == "%dx%d" % (w, h), "%s is %dx%d, the manifest says %s" % (icon["src"], w, h,
+                                                                                           icon["sizes"])
+            sizes.append(icon["sizes"] + ("/" + icon["purpose"] if icon.get("purpose") != "any" else ""))
+        return "no installability errors; icons %s" % ", ".join(sizes)
+
+    # After one visit the page opens and plays with the site stopped.
+    def offline(self):
+        self.phone(sideways=True)
+        self.open("seed=1")
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.wait_for_worker()
+        self.stop_site()
+        try:
+            self.driver.get(self.url + "index.html?seed=7&trace=1&autoplay=1&speed=4&input=" + WALK_TO_LEVEL)
+            s = wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 60, "a level, offline")
+            title = any(e["name"] == "Title" for e in events(s["trace"], "scene"))
+            wait_for(self.driver, lambda s: len(events(s["trace"], "catch")) > 0, 60, "a catch, offline")
+        finally:
+            self.start_site()
+        assert title, "the title was never shown"
+        return "with the site stopped the page reached the title and a level, and a fish was caught"
+
+    # A new version on the site runs whole at the next load (its page script, its index.js and its
+    # index.wasm), and the settings kept before it are still there.
+    def update(self):
+        self.phone(sideways=False)
+        self.open("seed=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.wait_for_worker()
+        # A setting kept in the browser's storage, as the game keeps its high score.
+        self.driver.execute_script("""
+            FS.writeFile('/save/Game.ini', '[Game]\\nHighScore=4321\\n');
+            FS.syncfs(false, e => { window.stored = e ? String(e) : 'ok'; });""")
+        end = time.time() + 10
+        while self.driver.execute_script("return window.stored || null") is None and time.time() < end:
+            time.sleep(0.1)
+        old = self.driver.execute_script("return document.querySelector('meta[name=wadamoku-version]').content")
+        self.new_version()
+        wasm_mark = """
+            (function () {
+              const note = result => {
+                const s = WebAssembly.Module.customSections(result.module, 'wadamoku-test');
+                window.wasmMark = s.length ? new TextDecoder().decode(s[0]) : 'none';
+                return result;
+              };
+              const streaming = WebAssembly.instantiateStreaming, plain = WebAssembly.instantiate;
+              WebAssembly.instantiateStreaming = (...a) => streaming.apply(WebAssembly, a).then(note);
+              WebAssembly.instantiate = (...a) => plain.apply(WebAssembly, a).then(r => r.module ? note(r) : r);
+            })();"""
+        with before_page_scripts(self.driver, wasm_mark):
+            self.driver.get(self.url + "index.html?seed=1&trace=1")
+            s = wait_for(self.driver, lambda s: s["scene"] == "Title" or s["ended"], 60, "the title")
+        marks = self.driver.execute_script("return [window.pageMark || 'none', window.glueMark || 'none', window.wasmMark]")
+        new = self.driver.execute_script("return document.querySelector('meta[name=wadamoku-version]').content")
+        settings = events(s["trace"], "settings")
+        assert new != old, "the page still has version %s" % old
+        assert marks == ["v2", "v2", "v2"], "page.js, index.js, index.wasm: %s" % marks
+        assert settings and settings[0]["highScore"] == 4321, "the kept high score is gone: %s" % settings
+        return "version %s -> %s; page.js, index.js, index.wasm all of the new one; high score 4321 kept" % (old, new)
+
+    def new_version(self):
+        """Changes the site to a new version: a mark added to page.js and index.js, and a custom
+        section to index.wasm (the program runs as before), then stamped as the build does."""
+        with open(os.path.join(self.site, "page.js"), "a") as f:
+            f.write('\nwindow.pageMark = "v2";\n')
+        with open(os.path.join(self.site, "index.js"), "a") as f:
+            f.write('\nwindow.glueMark = "v2";\n')
+        name, payload = b"wadamoku-test", b"v2"
+        body = bytes([len(name)]) + name + payload
+        with open(os.path.join(self.site, "index.wasm"), "ab") as f:
+            f.write(bytes([0, len(body)]) + body)
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "web-stamp.py"), self.site], check=True,
+                       stdout=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--shots", default=None)
+    parser.add_argument("--only", default=None)
+    args = parser.parse_args()
+    if args.shots is None:
+        args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
+    os.makedirs(args.shots, exist_ok=True)
+    checks = PhoneChecks(args)
+    try:
+        for name in ["desktop_unchanged", "touch_menus", "touch_strike", "touch_release", "layout", "installable",
+                     "offline", "update"]:
+            if args.only is None or name in args.only.split(","):
+                checks.check(name, getattr(checks, name))
+    finally:
+        checks.close()
+    print("%s: %d failed" % ("phone checks", checks.failures))
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
