@@ -287,6 +287,23 @@ class PhoneChecks(bt.Checks):
             scroll = self.driver.execute_script(
                 "const e = document.scrollingElement; return [e.scrollWidth - innerWidth, e.scrollHeight - innerHeight]")
             assert scroll[0] <= 0 and scroll[1] <= 0, "the page can scroll by %s" % scroll
+            # A finger pulled down the picture (scroll, pull to refresh) and held long on it (the
+            # text selection, the menu) leaves the page as it was.
+            self.driver.execute_script("window.stillHere = true")
+            f = self.fingers
+            f.down(0, (pic[0] + pw / 2, pic[1] + 5))
+            for i in range(1, 11):
+                f.move(0, (pic[0] + pw / 2, pic[1] + 5 + i * (height - pic[1] - 10) / 10))
+            f.up(0)
+            f.down(0, (pic[0] + pw / 2, pic[1] + ph / 2))
+            time.sleep(1.0)
+            f.up(0)
+            time.sleep(0.5)
+            after = self.driver.execute_script(
+                "return [window.stillHere === true, window.scrollY, String(getSelection()), "
+                "getComputedStyle(document.documentElement).touchAction]")
+            assert after[:3] == [True, 0, ""], "after the pull and the long press: %s" % after
+            assert after[3] == "none", "the page's touch-action is %s" % after[3]
             if sideways:
                 assert ph >= 0.8 * (height - insets["bottom"] if insets else height), \
                     "sideways the picture is only %.0f of %d pixels tall" % (ph, height)
