@@ -1497,9 +1497,9 @@ void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y,
                           static_cast<float>(y + dx * sine + dy * cosine)};
     };
     const SDL_FPoint corners[4] = {turned(left, top), turned(right, top), turned(right, bottom), turned(left, bottom)};
-    const int near = flip ? w : 0;
-    const int far = flip ? 0 : w;
-    const SDL_Point texels[4] = {{near, 0}, {far, 0}, {far, h}, {near, h}};
+    const int leftTexel = flip ? w : 0;
+    const int rightTexel = flip ? 0 : w;
+    const SDL_Point texels[4] = {{leftTexel, 0}, {rightTexel, 0}, {rightTexel, h}, {leftTexel, h}};
     MapFrame(frame, trans, corners, texels, true);
 }
 
