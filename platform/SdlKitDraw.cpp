@@ -41,6 +41,10 @@ double Degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
 }
 
+// How far from the surface's origin, in pixels, the corners of a picture mapped whole may lie
+// (MapQuadWhole): their doubled coordinates and products stay well inside 64 bits.
+constexpr double FarCorner = 1 << 20;
+
 // Segments for an ellipse outline or fan: about one per 4 pixels of circumference.
 int EllipseSegments(int radiusX, int radiusY) {
     const double around = 2.0 * std::numbers::pi * std::max(radiusX, radiusY);
@@ -211,10 +215,12 @@ void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& 
     const std::int64_t maxX = std::max({d0.x, d1.x, d2.x});
     const std::int64_t minY = std::min({d0.y, d1.y, d2.y});
     const std::int64_t maxY = std::max({d0.y, d1.y, d2.y});
+    // No pixel centre 2x + 1 at or past maxX is inside. (The renderer's end, bx1 + ((maxX - minX)
+    // >> 1), is the same for its whole-pixel corners; a box from a half pixel reaches one further.)
     std::int64_t bx1 = minX >> 1;
     std::int64_t by1 = minY >> 1;
-    std::int64_t bx2 = bx1 + ((maxX - minX) >> 1);
-    std::int64_t by2 = by1 + ((maxY - minY) >> 1);
+    std::int64_t bx2 = maxX >> 1;
+    std::int64_t by2 = maxY >> 1;
     bx1 = std::max<std::int64_t>(bx1, clip.x);
     by1 = std::max<std::int64_t>(by1, clip.y);
     bx2 = std::min<std::int64_t>(bx2, clip.x + clip.w);
@@ -507,12 +513,17 @@ struct PixelBlend {
 struct TriangleTexels {
     const unsigned char* pixels;
     std::ptrdiff_t pitch;
-    int width;
     int height;
     bool trans;
     std::uint32_t key; // 0x00RRGGBB
+    // The last column and row read: a coordinate past them (only ever by one, for a pixel whose
+    // centre lies on a far edge of a picture mapped whole, see MapQuadWhole) reads them instead.
+    int lastX;
+    int lastY;
 
-    std::uint32_t Raw(int x, int y) const { return reinterpret_cast<const std::uint32_t*>(pixels + y * pitch)[x]; }
+    std::uint32_t Raw(int x, int y) const {
+        return reinterpret_cast<const std::uint32_t*>(pixels + std::min(y, lastY) * pitch)[std::min(x, lastX)];
+    }
     std::uint32_t Shown(std::uint32_t p) const {
         if (!trans) {
             return p | 0xFF000000u;
@@ -616,9 +627,9 @@ struct TexturedTriangle {
         const std::int64_t u1 = FloorDiv(t.uAt + (n - 1) * t.uStep, area);
         const std::int64_t v0 = FloorDiv(t.vAt, area);
         const std::int64_t v1 = FloorDiv(t.vAt + (n - 1) * t.vStep, area);
-        auto inside = [](std::int64_t q, int size) { return q >= 0 && q < size; };
-        if (!inside(u0, sample.width) || !inside(u1, sample.width) || !inside(v0, sample.height) ||
-            !inside(v1, sample.height)) {
+        auto inside = [](std::int64_t q, int last) { return q >= 0 && q <= last; };
+        if (!inside(u0, sample.lastX) || !inside(u1, sample.lastX) || !inside(v0, sample.lastY) ||
+            !inside(v1, sample.lastY)) {
             return x;
         }
         FourSteps u(t.uAt, t.uStep, area);
@@ -662,7 +673,8 @@ struct TexturedTriangle {
     }
 };
 
-// One textured triangle of `texel` into `dst`. False when the renderer's own integer arithmetic
+// One textured triangle of `texel` into `dst`, the texture points as given (the renderer's own
+// are dropped first: DropLargestTexelCoordinates). False when the renderer's own integer arithmetic
 // would overflow; nothing is drawn then, nor when `draw` is off.
 bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
                   const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
@@ -670,7 +682,6 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
     if (signedArea == 0) {
         return true;
     }
-    DropLargestTexelCoordinates(s0, s1, s2);
     // The renderer keeps area * s2 in an int.
     const std::int64_t area = std::abs(signedArea);
     if (area > INT32_MAX || std::abs(s2.x * area) > INT32_MAX || std::abs(s2.y * area) > INT32_MAX) {
@@ -846,12 +857,52 @@ bool SdlKit::State::FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c
     return true;
 }
 
+namespace {
+
+// True when the kit's own pixel loops can draw into `dst` from the sheet `pixels`.
+bool PixelLoopsFit(const SDL_Surface* dst, const SDL_Surface* pixels) {
+    return dst != nullptr && dst->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(dst) &&
+           pixels->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The blend of a textured quad of vertex colour `c`.
+PixelBlend QuadBlend(SDL_Color c, bool add) {
+    return PixelBlend{c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, add, c.r, c.g, c.b, c.a};
+}
+
+// The texels of `sheet` that a quad reads, up to column lastX and row lastY.
+TriangleTexels QuadTexels(const SdlSheet& sheet, bool trans, int lastX, int lastY) {
+    const SDL_Surface* pixels = sheet.pixels.get();
+    return TriangleTexels{
+        static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, pixels->h, trans, sheet.key, lastX, lastY};
+}
+
+// The quad d[0..3] (triangles 0-1-2 and 0-2-3) with texture points s[0..3] into `dst`, whole or
+// not at all (a first pass only checks): false, with nothing drawn, where BlitTriangle refuses a
+// triangle. `dropLargest`: the texture points are taken as the renderer takes them.
+bool BlitQuad(SDL_Surface* dst, const FixedPoint (&d)[4], const TexPoint (&s)[4], const PixelBlend& blend,
+              const TriangleTexels& texel, bool dropLargest) {
+    constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (const bool draw : {false, true}) {
+        for (const auto& t : Triangles) {
+            TexPoint s0 = s[t[0]], s1 = s[t[1]], s2 = s[t[2]];
+            if (dropLargest) {
+                DropLargestTexelCoordinates(s0, s1, s2);
+            }
+            if (!BlitTriangle(dst, d[t[0]], d[t[1]], d[t[2]], s0, s1, s2, blend, texel, draw)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c) {
-    SDL_Surface* dst = offscreen.get();
     const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
     const SDL_Surface* pixels = sheet.pixels.get();
-    if (dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
-        pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    if (!PixelLoopsFit(offscreen.get(), pixels)) {
         return false;
     }
     const std::vector<SDL_Vertex> corners(v, v + 4);
@@ -861,28 +912,36 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
         return false; // the renderer copies such a quad as a rectangle
     }
     // Positions and texture points as the renderer takes them from the vertices.
-    auto position = [&v](int k) {
-        return FixedPoint{static_cast<std::int64_t>(static_cast<int>(v[k].position.x)) * 2,
+    FixedPoint d[4];
+    TexPoint s[4];
+    for (int k = 0; k < 4; ++k) {
+        d[k] = FixedPoint{static_cast<std::int64_t>(static_cast<int>(v[k].position.x)) * 2,
                           static_cast<std::int64_t>(static_cast<int>(v[k].position.y)) * 2};
-    };
-    auto texPoint = [&v, pixels](int k) {
-        return TexPoint{static_cast<int>(v[k].tex_coord.x * static_cast<float>(pixels->w)),
+        s[k] = TexPoint{static_cast<int>(v[k].tex_coord.x * static_cast<float>(pixels->w)),
                         static_cast<int>(v[k].tex_coord.y * static_cast<float>(pixels->h))};
-    };
-    const PixelBlend blend{
-        c.r != 255 || c.g != 255 || c.b != 255, c.a != 255, blendMode == BlendAdd, c.r, c.g, c.b, c.a};
-    const TriangleTexels texel{
-        static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, pixels->w, pixels->h, trans, sheet.key};
-    // A first pass only checks, so that a quad is drawn here whole or not at all.
-    for (const bool draw : {false, true}) {
-        for (const int* t : {first, second}) {
-            if (!BlitTriangle(dst, position(t[0]), position(t[1]), position(t[2]), texPoint(t[0]), texPoint(t[1]),
-                              texPoint(t[2]), blend, texel, draw)) {
-                return false;
-            }
-        }
     }
-    return true;
+    return BlitQuad(offscreen.get(), d, s, QuadBlend(c, blendMode == BlendAdd),
+                    QuadTexels(sheet, trans, pixels->w - 1, pixels->h - 1), true);
+}
+
+bool SdlKit::State::MapQuadWhole(const SdlFrame& frame, bool trans, const SDL_FPoint (&corners)[4],
+                                 const SDL_Point (&texels)[4], SDL_Color c) {
+    const SdlSheet& sheet = *sheets[static_cast<std::size_t>(frame.sheet)];
+    if (!PixelLoopsFit(offscreen.get(), sheet.pixels.get())) {
+        return false;
+    }
+    FixedPoint d[4];
+    TexPoint s[4];
+    for (int k = 0; k < 4; ++k) {
+        if (!(std::abs(corners[k].x) < FarCorner && std::abs(corners[k].y) < FarCorner)) {
+            return false;
+        }
+        d[k] = FixedPoint{std::llround(corners[k].x * 2.0), std::llround(corners[k].y * 2.0)};
+        s[k] = TexPoint{frame.source.x + texels[k].x, frame.source.y + texels[k].y};
+    }
+    const SDL_Rect& f = frame.source;
+    return BlitQuad(offscreen.get(), d, s, QuadBlend(c, blendMode == BlendAdd),
+                    QuadTexels(sheet, trans, f.x + f.w - 1, f.y + f.h - 1), false);
 }
 
 namespace {
@@ -1376,6 +1435,30 @@ void SdlKit::DrawRectExtendImage(int x1, int y1, int x2, int y2, int srcX, int s
     }
 }
 
+void SdlKit::State::MapFrame(const SdlFrame& frame, bool trans, const SDL_FPoint (&corners)[4],
+                             const SDL_Point (&texels)[4], bool whole) {
+    // Geometry takes brightness and alpha from the vertices (SDL ignores the texture's colour
+    // and alpha modulation here); the blend mode still comes from the texture.
+    const SDL_Color c{brightR, brightG, brightB, SourceAlpha()};
+    const SDL_Surface* sheet = sheets[static_cast<std::size_t>(frame.sheet)]->pixels.get();
+    SDL_Vertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = SDL_Vertex{corners[k], c,
+                          SDL_FPoint{static_cast<float>(frame.source.x + texels[k].x) / static_cast<float>(sheet->w),
+                                     static_cast<float>(frame.source.y + texels[k].y) / static_cast<float>(sheet->h)}};
+    }
+    if (whole ? MapQuadWhole(frame, trans, corners, texels, c) : MapQuadExact(frame, trans, v, c)) {
+        return; // no texture needed
+    }
+    SDL_Texture* texture = TextureFor(frame, trans);
+    if (texture == nullptr) {
+        return;
+    }
+    SDL_SetTextureBlendMode(texture, blendMode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer.get(), texture, v, 4, order, 6);
+}
+
 void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y, double pivotX, double pivotY,
                                 double scale, double angle, bool flip) {
     if (!renderer || scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) {
@@ -1387,25 +1470,37 @@ void SdlKit::State::CopyRotated(const SdlFrame& frame, bool trans, int x, int y,
     }
     // Flipped, the picture is mirrored about its vertical middle; the pivot is taken on the
     // picture as drawn, so the mirrored pivot stays at (x, y).
+    const int w = frame.source.w;
+    const int h = frame.source.h;
     if (flip) {
-        pivotX = frame.source.w - pivotX;
+        pivotX = w - pivotX;
     }
-    const SDL_FPoint centre{static_cast<float>(pivotX * scale), static_cast<float>(pivotY * scale)};
-    const SDL_FRect dst{static_cast<float>(x - pivotX * scale), static_cast<float>(y - pivotY * scale),
-                        static_cast<float>(frame.source.w * scale), static_cast<float>(frame.source.h * scale)};
-    // Upright and unflipped, SDL copies the picture as SDL_RenderCopyF does (whole turns included).
+    // The picture's rectangle about (x, y) before the turn, relative to (x, y).
+    const double left = -pivotX * scale;
+    const double top = -pivotY * scale;
+    const double right = left + w * scale;
+    const double bottom = top + h * scale;
+    // Upright and unflipped, the picture is copied as SDL_RenderCopyF does (whole turns included).
     const double degrees = Degrees(angle);
     if (!flip && std::abs(degrees) < 1e9 && static_cast<int>(degrees / 360) == degrees / 360 &&
-        CopyExact(frame, trans, frame.source, dst)) {
+        CopyExact(frame, trans, frame.source,
+                  SDL_FRect{static_cast<float>(x + left), static_cast<float>(y + top), static_cast<float>(w * scale),
+                            static_cast<float>(h * scale)})) {
         return; // no texture needed
     }
-    SDL_Texture* texture = TextureFor(frame, trans);
-    if (texture == nullptr) {
-        return;
-    }
-    PrepareTexture(texture);
-    SDL_RenderCopyExF(renderer.get(), texture, &frame.source, &dst, degrees, &centre,
-                      flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    // Otherwise the rectangle's corners, turned clockwise (y down) about (x, y), take the picture's
+    // corners, its left and right exchanged when flipped.
+    const double cosine = Cos(angle);
+    const double sine = Sin(angle);
+    auto turned = [&](double dx, double dy) {
+        return SDL_FPoint{static_cast<float>(x + dx * cosine - dy * sine),
+                          static_cast<float>(y + dx * sine + dy * cosine)};
+    };
+    const SDL_FPoint corners[4] = {turned(left, top), turned(right, top), turned(right, bottom), turned(left, bottom)};
+    const int leftTexel = flip ? w : 0;
+    const int rightTexel = flip ? 0 : w;
+    const SDL_Point texels[4] = {{leftTexel, 0}, {rightTexel, 0}, {rightTexel, h}, {leftTexel, h}};
+    MapFrame(frame, trans, corners, texels, true);
 }
 
 void SdlKit::DrawRotatedImage(int x, int y, double scale, double angle, int handle, bool trans, bool flip) {
@@ -1430,30 +1525,12 @@ void SdlKit::DrawModiImage(int x1, int y1, int x2, int y2, int x3, int y3, int x
     if (frame == nullptr || !s.renderer) {
         return;
     }
-    const SDL_Surface* sheet = s.sheets[static_cast<std::size_t>(frame->sheet)]->pixels.get();
-    const float u1 = static_cast<float>(frame->source.x) / static_cast<float>(sheet->w);
-    const float v1 = static_cast<float>(frame->source.y) / static_cast<float>(sheet->h);
-    const float u2 = static_cast<float>(frame->source.x + frame->source.w) / static_cast<float>(sheet->w);
-    const float v2 = static_cast<float>(frame->source.y + frame->source.h) / static_cast<float>(sheet->h);
-    // Geometry takes brightness and alpha from the vertices (SDL ignores the texture's colour
-    // and alpha modulation here); the blend mode still comes from the texture.
-    const SDL_Color c{s.brightR, s.brightG, s.brightB, s.SourceAlpha()};
-    const SDL_Vertex v[4] = {
-        {SDL_FPoint{static_cast<float>(x1), static_cast<float>(y1)}, c, SDL_FPoint{u1, v1}},
-        {SDL_FPoint{static_cast<float>(x2), static_cast<float>(y2)}, c, SDL_FPoint{u2, v1}},
-        {SDL_FPoint{static_cast<float>(x3), static_cast<float>(y3)}, c, SDL_FPoint{u2, v2}},
-        {SDL_FPoint{static_cast<float>(x4), static_cast<float>(y4)}, c, SDL_FPoint{u1, v2}},
-    };
-    if (s.MapQuadExact(*frame, trans, v, c)) {
-        return; // no texture needed
-    }
-    SDL_Texture* texture = s.TextureFor(*frame, trans);
-    if (texture == nullptr) {
-        return;
-    }
-    SDL_SetTextureBlendMode(texture, s.blendMode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(s.renderer.get(), texture, v, 4, order, 6);
+    auto at = [](int x, int y) { return SDL_FPoint{static_cast<float>(x), static_cast<float>(y)}; };
+    const SDL_FPoint corners[4] = {at(x1, y1), at(x2, y2), at(x3, y3), at(x4, y4)};
+    const int w = frame->source.w;
+    const int h = frame->source.h;
+    const SDL_Point texels[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    s.MapFrame(*frame, trans, corners, texels, false);
 }
 
 } // namespace Platform

@@ -197,6 +197,21 @@ struct SdlKit::State {
     // blend mode with vertex colour `c`. False (nothing drawn) where that cannot be promised; the
     // caller then leaves it to the renderer.
     bool MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Vertex (&v)[4], SDL_Color c);
+    // Maps `frame` whole onto the quad `corners` (triangles 0-1-2 and 0-2-3; screen pixels, taken
+    // to the nearest half pixel) straight into the off-screen surface, corner k showing the frame's
+    // corner texels[k] (pixels of the frame: 0 or its width across, 0 or its height down), in the
+    // current blend mode with vertex colour `c`. Unlike the renderer's geometry, which maps the
+    // frame's last column and row onto the far edges alone, so that they all but vanish, each pixel
+    // shows the texel its centre falls on, and upright quads are drawn as triangles too. False
+    // (nothing drawn) where the surface or sheet does not suit the kit's own loops or a corner lies
+    // absurdly far off.
+    bool MapQuadWhole(const SdlFrame& frame, bool trans, const SDL_FPoint (&corners)[4], const SDL_Point (&texels)[4],
+                      SDL_Color c);
+    // Maps `frame` onto the quad `corners` as MapQuadWhole (`whole`) or MapQuadExact would, with the
+    // current brightness, alpha and blend mode; where they cannot, through the renderer's geometry
+    // (the renderer's own mapping either way).
+    void MapFrame(const SdlFrame& frame, bool trans, const SDL_FPoint (&corners)[4], const SDL_Point (&texels)[4],
+                  bool whole);
     // Fills `rects` (clipped to the surface) in colour `c` and blend `mode` straight into the
     // off-screen surface, pixel for pixel as the software renderer's rectangle fill would. False
     // (nothing drawn) where that cannot be promised; the caller then leaves it to the renderer.
@@ -208,8 +223,9 @@ struct SdlKit::State {
     bool CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst);
     std::uint8_t SourceAlpha() const;
     const SdlFrame* Frame(int handle) const;
-    // Draws a frame scaled and rotated (radians) about its point (pivotX, pivotY), which is
-    // placed at (x, y); `flip` mirrors it horizontally.
+    // Draws a frame scaled and rotated (radians, clockwise on screen) about its point (pivotX,
+    // pivotY), which is placed at (x, y); `flip` mirrors it horizontally. Upright and unflipped it
+    // is copied as CopyExact copies; otherwise it is mapped whole onto its turned corners (MapFrame).
     void CopyRotated(const SdlFrame& frame, bool trans, int x, int y, double pivotX, double pivotY, double scale,
                      double angle, bool flip);
     // Frees every texture made from sheets or text (before the renderer goes).

@@ -151,6 +151,10 @@ void PrintTo(const Session& session, std::ostream* out) {
 }
 
 // Button bits: 1 Down, 2 Left, 4 Right, 8 Up, 0x10 button 1, 0x1000 Escape.
+//
+// Every shot showing a turned picture (the hook, the logo's falling tiles, the stars, the turned
+// messages) was re-recorded when turned pictures began to be mapped whole onto their turned corners
+// instead of going through SDL's rotate-and-blit, which lost a row or column of them.
 const std::vector<Session>& Sessions() {
     static const std::vector<Session> sessions = {
         {"menus",
@@ -165,51 +169,51 @@ const std::vector<Session>& Sessions() {
              // Re-recorded when the tiles became free again from the release on (a pile under a
              // sideways pull slides before the ball comes) and began to be drawn to the nearest pixel,
              // and again when the physics turned its bodies with the portable sine and cosine.
-             {"logo collapse", 420, 0xdfc913090db021c4},
-             {"logo fading", 700, 0x62805ffdd622e6d6},
+             {"logo collapse", 420, 0xf7145c0fa7c2ad91},
+             {"logo fading", 700, 0x76114cc7e5c060f7},
              {"title fading in", 800, 0xba887045ad2a7c51},
              {"title", 860, 0x6502faacffc403c9},
              {"title sliding", 880, 0x3a1cf5831607abfc},
-             {"config", 990, 0x071faa028f89c10d},
-             {"config cursor moved", 1030, 0xf1444b404d3f1dc5},
+             {"config", 990, 0x423865991c8f12e0},
+             {"config cursor moved", 1030, 0x32c58a0a485f09c5},
              {"title again", 1100, 0xcb07fc5474447dad},
-             {"stage select", 1180, 0xd616d70afbe35da8},
-             {"stage select cursor moved", 1250, 0x2a8974854dc23049},
-             {"play opening bars", 1375, 0xc273024ce9061ba0},
+             {"stage select", 1180, 0xfb3f927f6d819f5e},
+             {"stage select cursor moved", 1250, 0xc6ca8ddec11ae9e7},
+             {"play opening bars", 1375, 0x666540093aa72b73},
          }},
         {"normal level",
          {"--level", "0:0", "--autoplay"},
          "",
          {
-             {"title card", 120, 0x3ac3c0902b8f2b0a},
-             {"title card leaving", 280, 0x7ff65cf164ff97c0},
-             {"start", 310, 0x904fe2232a3e4279},
-             {"fishing", 420, 0xf6de01d6900810e7},
-             {"hooked", 500, 0x38a1bce699efcf6d},
-             {"landed", 510, 0x2ff52367732bb96a},
-             {"play", 700, 0xe5a4c01014cc9d3b},
-             {"tally counting", 990, 0xc694db53bc6307f0},
-             {"tally full", 1100, 0x1f265ef23b8832e1},
+             {"title card", 120, 0x230f07c7c516d387},
+             {"title card leaving", 280, 0x365cf6206c1b89f0},
+             {"start", 310, 0x8daa3a35864e46b7},
+             {"fishing", 420, 0x02a3fe798a43ce4a},
+             {"hooked", 500, 0xaf1b2c51c1056056},
+             {"landed", 510, 0xeeafce611dd2f265},
+             {"play", 700, 0x242905456d0913ec},
+             {"tally counting", 990, 0x8c8e28fd9e0655a0},
+             {"tally full", 1100, 0x36b14ed392672006},
              {"closing bars", 1135, 0xd96aaab10fad5437},
-             {"next title card", 1200, 0x580496d7a722eb84},
+             {"next title card", 1200, 0x277a3eaddf76546a},
          }},
         {"saint maniac third level",
          {"--level", "3:2", "--autoplay"},
          "",
          {
-             {"title card", 200, 0x79eb5bf3cc2327b7},
-             {"busy pond", 900, 0xf164d639bc217f28},
-             {"busy pond later", 1600, 0x46973fe47b8fa996},
+             {"title card", 200, 0x162e2d56676cb22f},
+             {"busy pond", 900, 0x2e32e1016c550748},
+             {"busy pond later", 1600, 0x01de39bd36494776},
          }},
         {"time up",
          {"--level", "1:0"},
          "",
          {
-             {"afternoon", 9000, 0xe3a712288be95d3a},
-             {"sunset", 10500, 0xe1fd4aa1ef39664b},
-             {"night", 11080, 0xbce7b7c1fe1168b2},
-             {"time-up panel", 11140, 0xc95947ca56c69efa},
-             {"time-up panel waiting", 11300, 0x2fcb5582c4d51fbc},
+             {"afternoon", 9000, 0x4484140874558abb},
+             {"sunset", 10500, 0x9dd9f37be780ca35},
+             {"night", 11080, 0x2f0717be7b1f8035},
+             {"time-up panel", 11140, 0xf245be64b423eff4},
+             {"time-up panel waiting", 11300, 0x7c4e41450a299eb8},
          }},
         {"ending roll",
          {"--level", "0:2", "--autoplay"},
@@ -220,7 +224,7 @@ const std::vector<Session>& Sessions() {
          {
              // Re-recorded when the run's record began to be saved as the last level ends: its tally
              // shows the new HIGH SCORE.
-             {"tally of the last level", 2400, 0x0ef1f9c9e862c346},
+             {"tally of the last level", 2400, 0x0ca4e1d63d870dca},
              {"cast", 2650, 0xc5c59a98e3cf5315},
              {"cast faster", 2760, 0x740365772cb873bb},
              {"staff", 2900, 0x107607b08bb51a41},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -225,6 +226,7 @@ enum class Path {
     Image,
     ExtendImage,
     RotatedImage,
+    TurnedImage, // flipped and turned a little: mapped onto its corners, where RotatedImage may be copied
     ModiImage,
     Box,
     Quadrangle,
@@ -236,8 +238,8 @@ enum class Path {
 
 const char* PathName(Path p) {
     constexpr const char* names[] = {
-        "Image",  "ExtendImage", "RotatedImage",      "ModiImage",        "Box", "Quadrangle",
-        "Circle", "ThickLine",   "UprightQuadrangle", "UprightThickLine", "Text"};
+        "Image",      "ExtendImage", "RotatedImage", "TurnedImage",       "ModiImage",       "Box",
+        "Quadrangle", "Circle",      "ThickLine",    "UprightQuadrangle", "UprightThickLine"};
     return names[static_cast<int>(p)];
 }
 
@@ -284,6 +286,9 @@ void DrawSource(SdlKit& kit, Path path, int image16, int image8) {
         break;
     case Path::RotatedImage:
         kit.DrawRotatedImage(32, 24, 1.5, 0.3, image16, false, false);
+        break;
+    case Path::TurnedImage:
+        kit.DrawRotatedImageAt(32, 24, 8, 8, 1.5, -0.05, image16, false, true);
         break;
     case Path::ModiImage:
         kit.DrawModiImage(20, 14, 44, 12, 46, 36, 18, 34, image8, false);
@@ -341,7 +346,7 @@ constexpr Bright Brights[] = {
     {"Clamped", 300, -1, 128, {255, 0, 128}},
 };
 constexpr Path ShapePaths[] = {
-    Path::Image,      Path::ExtendImage, Path::RotatedImage, Path::ModiImage,         Path::Box,
+    Path::Image,      Path::ExtendImage, Path::RotatedImage, Path::TurnedImage,       Path::ModiImage,       Path::Box,
     Path::Quadrangle, Path::Circle,      Path::ThickLine,    Path::UprightQuadrangle, Path::UprightThickLine};
 
 INSTANTIATE_TEST_SUITE_P(PathsModesBrightness, SdlKitBlend,
@@ -402,6 +407,9 @@ TEST_P(SdlKitTransparency, KeyPixelsHideOnlyWithTheFlag) {
     case Path::RotatedImage:
         kit->DrawRotatedImage(32, 24, 1.0, 0.0, image, trans, false);
         break;
+    case Path::TurnedImage:
+        kit->DrawRotatedImage(32, 24, 1.5, 0.05, image, trans, true);
+        break;
     default:
         kit->DrawModiImage(20, 12, 44, 12, 44, 36, 20, 36, image, trans);
         break;
@@ -412,7 +420,7 @@ TEST_P(SdlKitTransparency, KeyPixelsHideOnlyWithTheFlag) {
     EXPECT_TRUE(Near(kit->ReadPixel(32, 24), trans ? Background : shown));
 }
 
-constexpr Path ImagePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::ModiImage};
+constexpr Path ImagePaths[] = {Path::Image, Path::ExtendImage, Path::RotatedImage, Path::TurnedImage, Path::ModiImage};
 constexpr BlendSetting KeyBlends[] = {{"None", Platform::BlendNone, 0, 255},
                                       {"Alpha200", Platform::BlendAlpha, 200, 200},
                                       {"Add255", Platform::BlendAdd, 255, 255}};
@@ -828,6 +836,139 @@ const PlacementCase Placements[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Draws, SdlKitPlacement, ::testing::ValuesIn(Placements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Turned pictures ----------------------------------------------------------------------------
+
+// A picture drawn turned, scaled or flipped must come out whole: every pixel on its outline shows
+// the picture's one-pixel border (a turn by a degree or two must not lose an edge row or column),
+// it covers about its scaled area, and its middle and a marked block land where the turn about
+// the pivot puts them. Below full size the border is thinner than a pixel, so only the area and
+// the places are checked there.
+
+constexpr int TurnW = 16;
+constexpr int TurnH = 10;
+constexpr int AnchorX = 32; // where the pivot is drawn
+constexpr int AnchorY = 24;
+constexpr int OffPivotX = 5; // the pivot of the off-centre cases, pixels of the picture
+constexpr int OffPivotY = 3;
+
+// A red border round blue, with a green 4x4 block whose middle is (5, 4).
+Rgb TurnPicture(int x, int y) {
+    if (x == 0 || y == 0 || x == TurnW - 1 || y == TurnH - 1) {
+        return Red;
+    }
+    return (x >= 3 && x < 7 && y >= 2 && y < 6) ? Green : Blue;
+}
+
+struct TurnCase {
+    const char* name;
+    double scale;
+    double degrees; // clockwise on screen
+    bool flip;
+    bool offCentre; // pivot (OffPivotX, OffPivotY) instead of the middle
+};
+
+// Where the turn puts the point (px, py) of the picture (pixels of the picture as loaded).
+std::pair<double, double> Landing(const TurnCase& c, double px, double py) {
+    const double pivotX = c.offCentre ? OffPivotX : TurnW / 2.0;
+    const double pivotY = c.offCentre ? OffPivotY : TurnH / 2.0;
+    // Flipped, the picture runs the other way from its pivot; a negative scale turns it half round.
+    const double dx = (c.flip ? pivotX - px : px - pivotX) * c.scale;
+    const double dy = (py - pivotY) * c.scale;
+    const double a = c.degrees * Pi / 180.0;
+    return {AnchorX + dx * std::cos(a) - dy * std::sin(a), AnchorY + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+// The drawn pixels: how many, the sums of their centres (all, and the green ones), and the first
+// pixel of the outline that does not show the border.
+struct TurnTally {
+    int covered = 0;
+    double sumX = 0.0, sumY = 0.0;
+    int green = 0;
+    double greenX = 0.0, greenY = 0.0;
+    int outlineFaults = 0;
+    std::pair<int, int> firstFault{-1, -1};
+};
+
+TurnTally TallyTurned(const std::vector<Color>& drawn, int width, int height) {
+    auto covered = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && drawn[static_cast<std::size_t>(y * width + x)] != 0;
+    };
+    TurnTally t;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!covered(x, y)) {
+                continue;
+            }
+            const Color p = drawn[static_cast<std::size_t>(y * width + x)];
+            ++t.covered;
+            t.sumX += x + 0.5;
+            t.sumY += y + 0.5;
+            if (p == 0x00FF00u) {
+                ++t.green;
+                t.greenX += x + 0.5;
+                t.greenY += y + 0.5;
+            }
+            const bool outline = !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) || !covered(x, y + 1);
+            if (outline && p != 0xFF0000u && t.outlineFaults++ == 0) {
+                t.firstFault = {x, y};
+            }
+        }
+    }
+    return t;
+}
+
+class SdlKitTurn : public HeadlessKit, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(SdlKitTurn, PictureComesOutWholeWhereTheTurnPutsIt) {
+    const TurnCase& c = GetParam();
+    const int picture = LoadOne(MakeBmp(TurnW, TurnH, TurnPicture), TurnW, TurnH);
+    ASSERT_GE(picture, 0);
+    const double radians = c.degrees * Pi / 180.0;
+    if (c.offCentre) {
+        kit->DrawRotatedImageAt(AnchorX, AnchorY, OffPivotX, OffPivotY, c.scale, radians, picture, false, c.flip);
+    } else {
+        kit->DrawRotatedImage(AnchorX, AnchorY, c.scale, radians, picture, false, c.flip);
+    }
+    const TurnTally t = TallyTurned(kit->ReadPicture(), Width, Height);
+    ASSERT_GT(t.covered, 0);
+    ASSERT_GT(t.green, 0);
+
+    const double area = TurnW * TurnH * c.scale * c.scale;
+    EXPECT_NEAR(t.covered, area, (TurnW + TurnH) * std::abs(c.scale) / 2.0) << "pixels covered";
+    // Each pixel shows what its centre falls on, so the middle may sit up to half a pixel off (an odd
+    // number of rows between edges on half pixels).
+    const auto [middleX, middleY] = Landing(c, TurnW / 2.0, TurnH / 2.0);
+    EXPECT_NEAR(t.sumX / t.covered, middleX, 0.6) << "middle, x";
+    EXPECT_NEAR(t.sumY / t.covered, middleY, 0.6) << "middle, y";
+    const auto [blockX, blockY] = Landing(c, 5.0, 4.0);
+    EXPECT_NEAR(t.greenX / t.green, blockX, 1.0) << "green block, x";
+    EXPECT_NEAR(t.greenY / t.green, blockY, 1.0) << "green block, y";
+    if (std::abs(c.scale) >= 1.0) {
+        EXPECT_EQ(t.outlineFaults, 0) << "outline pixels without the border, the first at (" << t.firstFault.first
+                                      << ", " << t.firstFault.second << ")";
+    }
+}
+
+const TurnCase TurnCases[] = {
+    {"OneDegree", 1.0, 1.0, false, false},
+    {"ThreeDegrees", 1.0, 3.0, false, false},
+    {"BackTwoDegrees", 1.0, -2.0, false, false},
+    {"ThirtyDegrees", 1.0, 30.0, false, false},
+    {"Quarter", 1.0, 90.0, false, false},
+    {"Half", 1.0, 180.0, false, false},
+    {"Flipped", 1.0, 0.0, true, false},
+    {"FlippedTwoDegrees", 1.0, 2.0, true, false},
+    {"DoubleOneDegree", 2.0, 1.0, false, false},
+    {"HalfSizeThreeDegrees", 0.5, 3.0, false, false},
+    {"NegativeScaleOneDegree", -1.0, 1.0, false, false},
+    {"OffCentreBackTwoDegrees", 1.0, -2.0, false, true},
+    {"OffCentreDoubleFlippedQuarter", 2.0, 90.0, true, true},
+    {"OffCentreHalfSizeFortyDegrees", 0.5, 40.0, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Turns, SdlKitTurn, ::testing::ValuesIn(TurnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Shape coverage -----------------------------------------------------------------------------
