@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ left in tests/server
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import Replays, ServerProcess, expect, get_json, post_run, request, settle  # noqa: E402
 
