@@ -115,9 +115,9 @@ std::string IsoDate(std::int64_t unixSeconds) {
     return text;
 }
 
-Api::Api(Storage& storage, Metrics& metrics, RateLimiter& limiter, WebFiles& web, ApiConfig config,
+Api::Api(Storage& storage, Metrics& metrics, RateLimiter& limiter, WebFiles& web, BoardCache& boards, ApiConfig config,
          std::function<void()> queued)
-    : storage_(storage), metrics_(metrics), limiter_(limiter), web_(web), config_(std::move(config)),
+    : storage_(storage), metrics_(metrics), limiter_(limiter), web_(web), boards_(boards), config_(std::move(config)),
       queued_(std::move(queued)) {}
 
 void Api::Submit(const httplib::Request& req, const std::string& body, httplib::Response& res) {
@@ -221,6 +221,12 @@ void Api::GetScores(const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("play")) {
         query.play = req.get_param_value("play");
     }
+    const std::string key = std::to_string(query.grade) + " " + std::to_string(query.windowSize) + " " +
+                            std::to_string(query.limit) + " " + query.play;
+    res.set_content(boards_.Get(key, [&] { return ScoresBody(query); }), "application/json");
+}
+
+std::string Api::ScoresBody(const ScoreQuery& query) {
     json runs = json::array();
     int rank = 0;
     for (const RunRecord& run : storage_.TopRuns(query)) {
@@ -232,7 +238,8 @@ void Api::GetScores(const httplib::Request& req, httplib::Response& res) {
                         {"levels", run.levels},
                         {"frames", run.frames}});
     }
-    SendJson(res, 200, {{"grade", grade}, {"size", size}, {"play", query.play}, {"runs", runs}});
+    const json body = {{"grade", query.grade}, {"size", query.windowSize}, {"play", query.play}, {"runs", runs}};
+    return body.dump() + "\n";
 }
 
 void Api::Health(httplib::Response& res) {

@@ -2,6 +2,7 @@
 // the page. Every answer carries the security headers.
 #pragma once
 
+#include "server/BoardCache.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/Storage.h"
@@ -31,7 +32,8 @@ std::string IsoDate(std::int64_t unixSeconds);
 
 class Api {
 public:
-    Api(Storage& storage, Metrics& metrics, RateLimiter& limiter, WebFiles& web, ApiConfig config,
+    // `boards` keeps the answers of GET /api/scores; its owner invalidates it when runs settle.
+    Api(Storage& storage, Metrics& metrics, RateLimiter& limiter, WebFiles& web, BoardCache& boards, ApiConfig config,
         std::function<void()> queued);
     // Routes, limits, headers and the request log.
     void Install(httplib::Server& server);
@@ -43,12 +45,15 @@ private:
     void GetRun(const httplib::Request& req, httplib::Response& res);
     void GetReplay(const httplib::Request& req, httplib::Response& res);
     void GetScores(const httplib::Request& req, httplib::Response& res);
+    // The JSON of a board, as GetScores sends it.
+    std::string ScoresBody(const ScoreQuery& query);
     void Health(httplib::Response& res);
 
     Storage& storage_;
     Metrics& metrics_;
     RateLimiter& limiter_;
     WebFiles& web_;
+    BoardCache& boards_;
     ApiConfig config_;
     std::function<void()> queued_;
 };

@@ -116,20 +116,6 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size) {
     return out;
 }
 
-std::string Base64(const std::uint8_t* bytes, std::size_t size) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::uint32_t n = std::uint32_t(bytes[i]) << 16 | (i + 1 < size ? std::uint32_t(bytes[i + 1]) << 8 : 0) |
-                                (i + 2 < size ? bytes[i + 2] : 0);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < size ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < size ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 std::string ContentHash(std::string_view text) {
     const auto digest = Sha256(NormalizeReplayText(text));
     return Hex(digest.data(), digest.size());

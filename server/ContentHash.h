@@ -19,6 +19,5 @@ std::string ContentHash(std::string_view text);
 // SHA-256 of `bytes`.
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 std::string Hex(const std::uint8_t* bytes, std::size_t size);
-std::string Base64(const std::uint8_t* bytes, std::size_t size);
 
 } // namespace Server

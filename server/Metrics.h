@@ -17,6 +17,7 @@ public:
     std::atomic<std::uint64_t> refused{0};     // submissions answered 4xx/5xx
     std::atomic<std::uint64_t> verified{0};
     std::atomic<std::uint64_t> rejected{0};
+    std::atomic<std::uint64_t> listenerHolds{0}; // times the connection queue was full (ConnectionQueue)
 
     // One re-play's wall time.
     void ObserveVerification(double seconds);

@@ -17,8 +17,9 @@ struct ServerOptions {
     int submitRate = 10;  // per client address per minute; 0: no limit
     std::string trustedProxy;
     int workers = 1;
-    int httpThreads = 8;
-    int queueLimit = 1000; // queued runs past which submissions get 503; 0: no limit
+    int httpThreads = 64;      // each kept-alive connection holds one while it is open
+    int connectionQueue = 256; // accepted connections waiting for an HTTP thread, at most
+    int queueLimit = 1000;     // queued runs past which submissions get 503; 0: no limit
     std::vector<std::int64_t> hide;
     std::vector<std::int64_t> unhide;
 };

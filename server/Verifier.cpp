@@ -78,6 +78,13 @@ Verdict FromEnd(const SandboxResult& end, const std::string& output, const Sandb
     return Rejected("the re-play crashed: " + DescribeEnd(end) + " (out of memory, or a fault in the game)");
 }
 
+// A fresh job folder in `tempRoot`, named after this process so that a later server can tell it
+// from a live one's and sweep it (RemoveStaleJobFolders); empty when none can be made.
+std::string MakeJobFolder(const std::string& tempRoot) {
+    std::string pattern = (fs::path(tempRoot) / ("wadamoku-verify-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
 } // namespace
 
 Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::optional<int> claimedScore) {
@@ -159,14 +166,10 @@ Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore,
     if (auto refusal = RefusalBeforeReplay(facts)) {
         return Rejected(*refusal);
     }
-    // The folder is named after this process, so that a later server can tell it from a live
-    // one's and sweep it (RemoveStaleJobFolders).
-    std::string pattern =
-        (fs::path(config.tempRoot) / ("wadamoku-verify-" + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const fs::path dir = MakeJobFolder(config.tempRoot);
+    if (dir.empty()) {
         return NotSettled("cannot make a folder in " + config.tempRoot);
     }
-    const fs::path dir = pattern;
     std::ofstream(dir / "run.replay", std::ios::binary) << replay;
     const std::vector<std::string> argv = {
         config.program, "--headless", "--renderer",  "null",     "--replay",
@@ -183,6 +186,33 @@ Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore,
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return verdict;
+}
+
+std::optional<std::string> VerifierPlayVersion(const VerifierConfig& config, std::string& error) {
+    const fs::path dir = MakeJobFolder(config.tempRoot);
+    if (dir.empty()) {
+        error = "cannot make a folder in " + config.tempRoot;
+        return std::nullopt;
+    }
+    const std::vector<std::string> argv = {config.program, "--headless",   "--renderer", "null",    "--frames", "1",
+                                           "--record",     "probe.replay", "--settings", "Game.ini"};
+    SandboxLimits limits = config.limits;
+    limits.wallTime = std::min(limits.wallTime, std::chrono::milliseconds(20000));
+    const SandboxResult end = RunSandboxed(argv, dir.string(), (dir / "output.txt").string(), limits);
+    ReplayFacts facts;
+    std::string readError;
+    std::optional<std::string> version;
+    if (!end.exited || end.exitCode != 0) {
+        const std::string said = FirstLine(ReadText(dir / "output.txt", 4096));
+        error = "a one-frame session ended with " + DescribeEnd(end) + (said.empty() ? "" : " (" + said + ")");
+    } else if (!ReadReplayFacts(ReadText(dir / "probe.replay", 1 << 20), facts, readError)) {
+        error = "its one-frame record is no replay: " + readError;
+    } else {
+        version = facts.playVersion;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return version;
 }
 
 } // namespace Server

@@ -26,6 +26,12 @@ struct VerifierConfig {
 Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore, const VerifierConfig& config,
                      const std::function<bool()>& keepGoing = {});
 
+// The play version that `config.program` plays, asked before the server starts: the program
+// records a one-frame session in the sandbox (which also shows that it runs and loads its
+// pictures and sounds), and the replay's `play` line answers. nullopt, with one line in `error`,
+// when it could not be asked.
+std::optional<std::string> VerifierPlayVersion(const VerifierConfig& config, std::string& error);
+
 // Removes the job folders in `tempRoot` left by servers that are gone (killed mid-re-play).
 void RemoveStaleJobFolders(const std::string& tempRoot);
 

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace Server {
 
@@ -49,37 +48,7 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string HashSource(const std::string& text) {
-    const auto digest = Sha256(text);
-    return " 'sha256-" + Base64(digest.data(), digest.size()) + "'";
-}
-
-// PageCsp with `sources` added to its script-src.
-std::string CspWithInlineScripts(const std::string& sources) {
-    std::string csp = PageCsp;
-    const std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
-    csp.insert(csp.find(scripts) + scripts.size(), sources);
-    return csp;
-}
-
 } // namespace
-
-std::string InlineScriptSources(const std::string& html) {
-    std::string sources;
-    static const std::regex script(R"(<script(\s[^>]*)?>([\s\S]*?)</script>)", std::regex::icase);
-    for (std::sregex_iterator it(html.begin(), html.end(), script), end; it != end; ++it) {
-        const std::string attributes = (*it)[1];
-        if (attributes.find("src=") == std::string::npos) {
-            sources += HashSource((*it)[2]);
-        }
-    }
-    static const std::regex handler(R"re(\son[a-z]+\s*=\s*"([^"]*)")re", std::regex::icase);
-    std::string handlers;
-    for (std::sregex_iterator it(html.begin(), html.end(), handler), end; it != end; ++it) {
-        handlers += HashSource((*it)[1]);
-    }
-    return handlers.empty() ? sources : sources + " 'unsafe-hashes'" + handlers;
-}
 
 std::string ContentTypeFor(const std::string& path) {
     static const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
@@ -133,11 +102,9 @@ std::shared_ptr<const WebFiles::File> WebFiles::Load(const std::string& urlPath)
     file.size = size;
     file.type = ContentTypeFor(relative);
     file.body = ReadFile(path);
-    file.csp = PageCsp;
     if (file.type.starts_with("text/html")) {
         const auto head = file.body.find("<head>");
         file.body.insert(head == std::string::npos ? 0 : head + 6, ServedMarker);
-        file.csp = CspWithInlineScripts(InlineScriptSources(file.body));
     }
     if (Compressible(file.type) && !LibraryCompresses(file.type)) {
         file.gzipped = fs::exists(path.string() + ".gz", error) ? ReadFile(path.string() + ".gz") : Gzip(file.body);
@@ -155,7 +122,7 @@ void WebFiles::Serve(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     res.set_header("X-Wadamoku-Server", "1");
-    res.set_header("Content-Security-Policy", file->csp);
+    res.set_header("Content-Security-Policy", PageCsp);
     res.set_header("Vary", "Accept-Encoding");
     res.set_header("ETag", file->etag);
     res.set_header("Cache-Control", "no-cache");

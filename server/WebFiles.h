@@ -14,8 +14,7 @@ namespace Server {
 
 // The policy of every page this server sends: the game's code from this origin only (its
 // WebAssembly compiled by the browser), its requests to this origin only, no plug-ins, no
-// framing. The page's own inline scripts and handlers are allowed by their hashes, added per
-// page (InlineScriptSources), until they move into files; then only this constant remains.
+// framing. The page has no inline script or handler: its scripts are files of the site.
 constexpr const char* PageCsp = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
                                 "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
                                 "media-src 'self' blob:; connect-src 'self'; worker-src 'self' blob:; "
@@ -26,10 +25,6 @@ constexpr const char* ApiCsp = "default-src 'none'; frame-ancestors 'none'";
 // The marker put into every HTML page served, right after <head>: the page can tell it is on
 // the leaderboard server without asking the API.
 constexpr const char* ServedMarker = "<meta name=\"wadamoku-server\" content=\"1\">";
-
-// "'sha256-...'" sources for the inline <script> bodies and on...="..." handlers of `html`
-// ('unsafe-hashes' added when there are handlers), each preceded by a space; empty without any.
-std::string InlineScriptSources(const std::string& html);
 
 // The Content-Type for a file name.
 std::string ContentTypeFor(const std::string& path);
@@ -47,7 +42,6 @@ private:
         std::string type;
         std::string body;
         std::string gzipped; // for the types this server compresses itself
-        std::string csp;
         std::string etag;
         std::filesystem::file_time_type modified; // a rebuilt page is read again
         std::uintmax_t size = 0;

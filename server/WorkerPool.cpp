@@ -21,8 +21,8 @@ std::string InstanceName() {
 
 } // namespace
 
-WorkerPool::WorkerPool(Storage& storage, VerifierConfig config, Metrics& metrics, int workers)
-    : storage_(storage), config_(std::move(config)), metrics_(metrics), instance_(InstanceName()) {
+WorkerPool::WorkerPool(Storage& storage, VerifierConfig config, Metrics& metrics, int workers, BoardCache* boards)
+    : storage_(storage), config_(std::move(config)), metrics_(metrics), boards_(boards), instance_(InstanceName()) {
     for (int i = 0; i < workers; ++i) {
         threads_.emplace_back([this, i] { Work(i); });
     }
@@ -108,6 +108,7 @@ void WorkerPool::Verify(const Job& job, const std::string& owner) {
     }
     bool settled = false;
     try {
+        const BoardCache::Change change(boards_);
         settled = storage_.Settle(job.id, owner, verdict);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wadamoku-server: settling run %lld: %s\n", static_cast<long long>(job.id), e.what());

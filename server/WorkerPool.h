@@ -3,6 +3,7 @@
 // hands the run back to the queue.
 #pragma once
 
+#include "server/BoardCache.h"
 #include "server/Metrics.h"
 #include "server/Storage.h"
 #include "server/Verifier.h"
@@ -24,7 +25,8 @@ constexpr int MaxAttempts = 3;
 
 class WorkerPool {
 public:
-    WorkerPool(Storage& storage, VerifierConfig config, Metrics& metrics, int workers);
+    // `boards` (may be null) is told of each run this pool settles.
+    WorkerPool(Storage& storage, VerifierConfig config, Metrics& metrics, int workers, BoardCache* boards = nullptr);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -42,6 +44,7 @@ private:
     Storage& storage_;
     VerifierConfig config_;
     Metrics& metrics_;
+    BoardCache* boards_;
     std::string instance_; // this process's prefix of lease owners
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> claims_{0};

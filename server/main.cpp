@@ -3,6 +3,7 @@
 #include "server/Api.h"
 
 #include "framework/automation/Replay.h"
+#include "server/ConnectionQueue.h"
 #include "server/Options.h"
 #include "server/ReplayFacts.h"
 #include "server/Verifier.h"
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +31,12 @@ std::unique_ptr<Storage> OpenStorage(const ServerOptions& options) {
     return OpenSqliteStorage(options.dataDir.empty() ? DefaultDataDir() : options.dataDir);
 }
 
+// Where the re-plays' folders go: $TMPDIR, else /tmp.
+std::string TempRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
 // --hide and --unhide: 0 when every run named was found.
 int SetHiddenFlags(Storage& storage, const ServerOptions& options) {
     int status = 0;
@@ -40,6 +49,50 @@ int SetHiddenFlags(Storage& storage, const ServerOptions& options) {
         }
     }
     return status;
+}
+
+// True when `verifier` runs and plays the server's play version; otherwise says why in one line.
+bool VerifierPlaysOurs(const std::string& verifier) {
+    if (access(verifier.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "wadamoku-server: %s: the verifier cannot be run (--verifier PATH)\n", verifier.c_str());
+        return false;
+    }
+    std::string error;
+    const auto played = VerifierPlayVersion(VerifierConfig{verifier, TempRoot(), {}}, error);
+    if (!played) {
+        std::fprintf(stderr, "wadamoku-server: %s: the verifier cannot be run: %s\n", verifier.c_str(), error.c_str());
+    } else if (*played != ServerPlayVersion()) {
+        std::fprintf(stderr,
+                     "wadamoku-server: %s plays play version %s, this server %s: its runs would all be "
+                     "rejected (--verifier PATH: a game built from the server's sources)\n",
+                     verifier.c_str(), played->c_str(), ServerPlayVersion().c_str());
+    }
+    return played && *played == ServerPlayVersion();
+}
+
+// Binds the listening socket and bounds what waits for the HTTP threads (ConnectionQueue): the
+// port, or -1. cpp-httplib listens with a backlog of 5 (CPPHTTPLIB_LISTEN_BACKLOG, fixed in
+// Debian's build of the library), past which a burst of new connections has its SYNs dropped and
+// retried a second later; the socket, noted when it is made, listens again with a backlog as long
+// as the connection queue.
+int Bind(httplib::Server& server, const ServerOptions& options, Metrics& metrics) {
+    server.new_task_queue = [&options, &metrics] {
+        return new ConnectionQueue(static_cast<std::size_t>(options.httpThreads),
+                                   static_cast<std::size_t>(options.connectionQueue), &metrics.listenerHolds);
+    };
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        *listening = sock;
+    });
+    const int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
+    if (port < 0 || (options.port != 0 && !server.bind_to_port(options.host, options.port))) {
+        return -1;
+    }
+    if (*listening != INVALID_SOCKET && ::listen(*listening, options.connectionQueue) != 0) {
+        return -1;
+    }
+    return port;
 }
 
 // Serves until SIGTERM or SIGINT, then stops taking work, hands unfinished re-plays back to the
@@ -58,18 +111,16 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     RateLimiter limiter(options.submitRate);
     const std::string webDir = options.webDir.empty() ? DefaultWebDir() : options.webDir;
     WebFiles web(webDir);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string tempRoot = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    const std::string tempRoot = TempRoot();
     RemoveStaleJobFolders(tempRoot);
-    WorkerPool pool(storage, VerifierConfig{verifier, tempRoot, {}}, metrics, options.workers);
-    Api api(storage, metrics, limiter, web, ApiConfig{options.trustedProxy, options.queueLimit},
+    BoardCache boards;
+    WorkerPool pool(storage, VerifierConfig{verifier, tempRoot, {}}, metrics, options.workers, &boards);
+    Api api(storage, metrics, limiter, web, boards, ApiConfig{options.trustedProxy, options.queueLimit},
             [&pool] { pool.Notify(); });
     httplib::Server server;
-    const int threads = options.httpThreads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     api.Install(server);
-    const int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
-    if (port < 0 || (options.port != 0 && !server.bind_to_port(options.host, options.port))) {
+    const int port = Bind(server, options, metrics);
+    if (port < 0) {
         std::fprintf(stderr, "wadamoku-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         pool.Stop();
         return 1;
@@ -77,8 +128,8 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     if (!web.HasPage()) {
         std::fprintf(stderr, "wadamoku-server: no page in %s (no index.html): / answers 404\n", webDir.c_str());
     }
-    std::fprintf(stderr, "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s)\n",
-                 options.host.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str());
+    std::fprintf(stderr, "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, page %s)\n",
+                 options.host.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), webDir.c_str());
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stops, &signal);
@@ -120,9 +171,7 @@ int main(int argc, char** argv) {
             return SetHiddenFlags(*storage, options);
         }
         const std::string verifier = options.verifier.empty() ? DefaultVerifier() : options.verifier;
-        if (access(verifier.c_str(), X_OK) != 0) {
-            std::fprintf(stderr, "wadamoku-server: %s: the verifier cannot be run (--verifier PATH)\n",
-                         verifier.c_str());
+        if (!VerifierPlaysOurs(verifier)) {
             return 2;
         }
         return Serve(*storage, options, verifier);

@@ -71,8 +71,6 @@ TEST(ContentHash, IsSha256) {
     // 56 bytes: the length no longer fits the first block.
     const auto two = Server::Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq");
     EXPECT_EQ(Server::Hex(two.data(), two.size()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    const auto digest = Server::Sha256("hello");
-    EXPECT_EQ(Server::Base64(digest.data(), digest.size()), "LPJNul+wow4m6DsqxbninhsWHlwfp0JecwQzYpOLmCQ=");
 }
 
 TEST(ContentHash, IgnoresCommentsBlankLinesAndSpacingButNotContent) {

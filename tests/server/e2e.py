@@ -8,11 +8,13 @@ With --database the same checks run against PostgreSQL, plus two servers sharing
 Each check prints one line; the last line is 'e2e: N passed, N failed'.
 """
 import argparse
+import ast
 import concurrent.futures
 import gzip
 import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -118,6 +120,17 @@ def settle(server, run_id, timeout=60):
     raise Failure("run %d still queued after %d s" % (run_id, timeout))
 
 
+def web_test_policy():
+    """PAGE_CSP of tests/web/browser_test.py, read without importing it (it needs Selenium)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "browser_test.py")
+    with open(path, encoding="utf-8") as f:
+        tree = ast.parse(f.read())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and [getattr(t, "id", None) for t in node.targets] == ["PAGE_CSP"]:
+            return ast.literal_eval(node.value)
+    raise Failure("no PAGE_CSP in " + path)
+
+
 class Replays:
     """Replays made by the game: genuine autoplayed runs and the forgeries made from them."""
 
@@ -204,22 +217,27 @@ class Suite:
         self.servers.append(server)
         return server
 
+    def fake_verifier(self, name, body):
+        """A shell script standing in for the game (run with an empty environment)."""
+        path = os.path.join(self.work, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + body)
+        os.chmod(path, 0o755)
+        return path
+
     def make_fake_verifiers(self):
-        """Stand-ins for the game: one that never ends in time, one that crashes."""
-        self.slow = os.path.join(self.work, "slow.sh")
-        self.crash = os.path.join(self.work, "crash.sh")
-        for path, body in ((self.slow, "sleep 30\n"), (self.crash, "kill -SEGV $$\n")):
-            with open(path, "w") as f:
-                f.write("#!/bin/sh\n" + body)
-            os.chmod(path, 0o755)
+        """Stand-ins for the game: one that never ends in time, one that crashes. Both leave the
+        one-frame record the server asks for at start (--record) to the real game."""
+        probe = 'case " $* " in *" --record "*) exec %s "$@" ;; esac\n' % shlex.quote(self.game)
+        self.slow = self.fake_verifier("slow.sh", probe + "sleep 30\n")
+        self.crash = self.fake_verifier("crash.sh", probe + "kill -SEGV $$\n")
 
     def make_web(self):
         self.web = os.path.join(self.work, "web")
         os.makedirs(self.web)
         with open(os.path.join(self.web, "index.html"), "w") as f:
-            f.write("<!doctype html><html><head><title>t</title></head><body>"
-                    "<canvas oncontextmenu=\"event.preventDefault()\"></canvas>"
-                    "<script>var x = 1;</script><script async src=\"index.js\"></script></body></html>\n")
+            f.write("<!doctype html><html><head><title>t</title></head><body><canvas></canvas>"
+                    "<script src=\"page.js\"></script><script async src=\"index.js\"></script></body></html>\n")
         with open(os.path.join(self.web, "index.js"), "w") as f:
             f.write("console.log('game');\n" * 200)
         with open(os.path.join(self.web, "index.wasm"), "wb") as f:
@@ -473,14 +491,59 @@ class Suite:
         missing = subprocess.run([self.exe, "--hide", "987654"] + self.storage_args(), capture_output=True)
         expect(missing.returncode == 1, "no such run: exit %d" % missing.returncode)
 
+    def the_verifier_must_play_the_servers_version(self):
+        """At start the server has its verifier record a one-frame session and reads the play
+        version off the replay: another one, or a verifier that cannot do it, stops the start
+        with one line and exit code 2."""
+        game = shlex.quote(self.game)
+        version = re.search(r"\(play version (\d+)\)", subprocess.run(
+            [self.exe, "--version"], capture_output=True, text=True, check=True).stdout).group(1)
+        cases = [
+            ("another play version", "%s \"$@\" && /bin/sed -i 's/^play .*/play 9%s/' probe.replay\n" % (game, version),
+             "plays play version 9%s, this server %s" % (version, version)),
+            ("no pictures", "echo 'wadamoku: Resource/image/title.png: missing' >&2; exit 1\n",
+             "exit code 1 (Resource/image/title.png: missing)"),
+            ("no record", "exit 0\n", "its one-frame record is no replay"),
+        ]
+        for name, body, message in cases:
+            verifier = self.fake_verifier("probe-%s.sh" % name.replace(" ", "-"), body)
+            end = subprocess.run([self.exe, "--listen", "127.0.0.1:0", "--verifier", verifier, "--web", self.web]
+                                 + self.storage_args(), capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+            lines = end.stderr.splitlines()
+            expect(end.returncode == 2, "%s: exit code %d, said %s" % (name, end.returncode, lines))
+            expect(len(lines) == 1 and lines[0].startswith("wadamoku-server: " + verifier) and message in lines[0],
+                   "%s: %s" % (name, lines))
+        missing = os.path.join(self.work, "no-such-game")
+        end = subprocess.run([self.exe, "--listen", "127.0.0.1:0", "--verifier", missing] + self.storage_args(),
+                             capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+        expect(end.returncode == 2 and end.stderr.count("\n") == 1 and "cannot be run" in end.stderr, end.stderr)
+        # The genuine game is asked the same way (every other check starts with it).
+        server = self.start()
+        expect("play version %s, verifier %s" % (version, self.game) in server.text(), server.text())
+
+    def a_flood_of_connections_holds_the_listener(self):
+        """With one HTTP thread and room for two waiting connections, idle connections past them
+        are left to the kernel (the listener is held, and counted), and the server serves again
+        once they go."""
+        server = self.start("--http-threads", "1", "--connection-queue", "2")
+        flood = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(8)]
+        time.sleep(1)  # the listener takes the first four: one served, two waiting, one held
+        for sock in flood:
+            sock.close()
+        status, _, body = request(server, "GET", "/metrics")
+        holds = re.search(r"(?m)^wadamoku_http_listener_holds_total (\d+)$", body.decode())
+        expect(status == 200 and holds and int(holds.group(1)) >= 1, "holds: %s" % (holds and holds.group(0)))
+        expect(request(server, "GET", "/healthz")[0] == 200, "healthz after the flood")
+
     def page_health_and_metrics(self):
         server = self.start("--submit-rate", "0")
         status, headers, body = request(server, "GET", "/", headers={"Accept-Encoding": "gzip"})
         html = gzip.decompress(body).decode() if headers.get("Content-Encoding") == "gzip" else body.decode()
         expect(status == 200 and headers["Content-Type"].startswith("text/html"), str(status))
         expect('<meta name="wadamoku-server" content="1">' in html and headers["X-Wadamoku-Server"] == "1", "marked")
-        csp = headers["Content-Security-Policy"]
-        expect("script-src 'self' 'wasm-unsafe-eval'" in csp and "'sha256-" in csp and "'unsafe-hashes'" in csp, csp)
+        # The policy the browser tests check the page under (tests/web), whatever the page holds.
+        expect(headers["Content-Security-Policy"] == web_test_policy(), headers["Content-Security-Policy"])
         expect(headers["X-Content-Type-Options"] == "nosniff", "nosniff")
         for path, type_ in (("/index.js", "application/javascript"), ("/index.wasm", "application/wasm"),
                             ("/index.data", "application/octet-stream"),
@@ -573,6 +636,8 @@ def main():
         suite.sigterm_hands_the_run_back_and_exits_0,
         suite.a_crashing_replay_is_a_rejection,
         suite.hidden_runs_leave_the_board,
+        suite.the_verifier_must_play_the_servers_version,
+        suite.a_flood_of_connections_holds_the_listener,
         suite.page_health_and_metrics,
         suite.the_page_runs_under_the_servers_policy,
         suite.two_servers_share_the_database,
