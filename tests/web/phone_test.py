@@ -215,7 +215,8 @@ class PhoneChecks(bt.Checks):
         return "touches: %s; keys: %s" % (touch_detail, key_detail)
 
     # A thumb sliding over the pad moves from arrow to arrow (through the corner between them);
-    # a cancelled touch, every finger lifted or the phone turned lets everything go.
+    # a cancelled touch, every finger lifted, the phone turned or the page hidden lets everything
+    # go.
     def touch_release(self):
         self.phone(sideways=True)
         self.open("seed=5&level=0:0", fresh_storage=True)
@@ -245,13 +246,22 @@ class PhoneChecks(bt.Checks):
         self.phone(sideways=False)  # the phone turns
         time.sleep(0.3)
         turned = self.held()
-        f.points = {}
+        f.up(0)
+        f.down(0, self.centre("up"))
+        game = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")  # another page over this one: it is hidden
+        time.sleep(0.5)
+        self.driver.close()
+        self.driver.switch_to.window(game)
+        hidden = self.held()
+        f.up(0)
         sent = self.driver.execute_script("return sentBits")
-        assert cancelled == 0 and lifted == 0 and turned == 0, "held after cancel %s, lift %s, turn %s" % (
-            cancelled, lifted, turned)
+        assert [cancelled, lifted, turned, hidden] == [0, 0, 0, 0], \
+            "held after a cancel %s, every finger lifted %s, a turn %s, the page hidden %s" % (
+                cancelled, lifted, turned, hidden)
         assert one_left == ESCAPE, "with one of two fingers lifted, %s held" % one_left
-        assert sent.count(0) >= 3, "the game was not told that all was let go: %s" % sent
-        return "slide %s; cancel, lift and turn each let go (the game was given %s)" % (
+        assert sent.count(0) >= 4, "the game was not told that all was let go: %s" % sent
+        return "slide %s; cancel, lift, turn and hiding each let go (the game was given %s)" % (
             " -> ".join(hex(b) for b in seen), sent)
 
     # Upright and sideways, the controls lie apart from the picture, within the screen and its safe
