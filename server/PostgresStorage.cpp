@@ -57,29 +57,14 @@ Param OptionalInt(std::optional<int> value) {
     return value ? Param(std::to_string(*value)) : std::nullopt;
 }
 
-RunRecord ReadRun(const Result& r, int row) {
-    RunRecord run;
-    run.id = r.Int(row, 0);
-    const std::string status = r.Text(row, 1);
-    run.status = status == "verified"   ? RunStatus::Verified
-                 : status == "rejected" ? RunStatus::Rejected
-                                        : RunStatus::Queued;
-    run.name = r.Text(row, 2);
-    run.play = r.Text(row, 3);
-    run.windowSize = static_cast<int>(r.Int(row, 4));
-    if (!r.IsNull(row, 5)) {
-        run.claimedScore = static_cast<int>(r.Int(row, 5));
-    }
-    run.submitted = r.Int(row, 6);
-    run.hidden = r.Int(row, 7) != 0;
-    run.grade = r.IsNull(row, 8) ? -1 : static_cast<int>(r.Int(row, 8));
-    run.score = static_cast<int>(r.Int(row, 9));
-    run.levels = static_cast<int>(r.Int(row, 10));
-    run.frames = static_cast<int>(r.Int(row, 11));
-    run.settled = r.Int(row, 12);
-    run.reason = r.Text(row, 13);
-    return run;
-}
+// One row of a Result, as ReadRun reads it.
+struct ResultRow {
+    const Result& result;
+    int row;
+    std::int64_t Int(int column) const { return result.Int(row, column); }
+    std::string Text(int column) const { return result.Text(row, column); }
+    bool IsNull(int column) const { return result.IsNull(row, column); }
+};
 
 class PostgresStorage final : public Storage {
 public:
@@ -213,7 +198,7 @@ Storage::Added PostgresStorage::AddRun(const NewRun& run) {
 
 std::optional<RunRecord> PostgresStorage::GetRun(std::int64_t id) {
     const Result r = Exec(Fill("SELECT {columns} FROM runs WHERE id = $1", "columns", RunColumns), {Str(id)});
-    return r.Rows() == 1 ? std::optional(ReadRun(r, 0)) : std::nullopt;
+    return r.Rows() == 1 ? std::optional(ReadRun(ResultRow{r, 0})) : std::nullopt;
 }
 
 std::optional<std::string> PostgresStorage::GetReplay(std::int64_t id) {
@@ -251,7 +236,7 @@ std::vector<RunRecord> PostgresStorage::TopRuns(const ScoreQuery& q) {
     const Result r = Exec(Fill(TopSql, "columns", RunColumns), {q.play, Str(q.grade), Str(q.windowSize), Str(q.limit)});
     std::vector<RunRecord> runs;
     for (int row = 0; row < r.Rows(); ++row) {
-        runs.push_back(ReadRun(r, row));
+        runs.push_back(ReadRun(ResultRow{r, row}));
     }
     return runs;
 }

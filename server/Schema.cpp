@@ -63,4 +63,8 @@ const char* StatusName(RunStatus status) {
     return "queued";
 }
 
+RunStatus StatusFromName(const std::string& name) {
+    return name == "verified" ? RunStatus::Verified : name == "rejected" ? RunStatus::Rejected : RunStatus::Queued;
+}
+
 } // namespace Server

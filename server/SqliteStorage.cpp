@@ -73,31 +73,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-RunStatus StatusFromName(const std::string& name) {
-    return name == "verified" ? RunStatus::Verified : name == "rejected" ? RunStatus::Rejected : RunStatus::Queued;
-}
-
-RunRecord ReadRun(const Statement& s) {
-    RunRecord run;
-    run.id = s.Int(0);
-    run.status = StatusFromName(s.Text(1));
-    run.name = s.Text(2);
-    run.play = s.Text(3);
-    run.windowSize = static_cast<int>(s.Int(4));
-    if (!s.IsNull(5)) {
-        run.claimedScore = static_cast<int>(s.Int(5));
-    }
-    run.submitted = s.Int(6);
-    run.hidden = s.Int(7) != 0;
-    run.grade = s.IsNull(8) ? -1 : static_cast<int>(s.Int(8));
-    run.score = static_cast<int>(s.Int(9));
-    run.levels = static_cast<int>(s.Int(10));
-    run.frames = static_cast<int>(s.Int(11));
-    run.settled = s.Int(12);
-    run.reason = s.Text(13);
-    return run;
-}
-
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& dataDir);

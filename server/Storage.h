@@ -18,6 +18,8 @@ std::int64_t UnixNow();
 
 enum class RunStatus { Queued, Verified, Rejected };
 const char* StatusName(RunStatus status);
+// The status a stored name stands for (an unknown one is read as queued).
+RunStatus StatusFromName(const std::string& name);
 
 // What a submission stores.
 struct NewRun {
@@ -52,6 +54,29 @@ struct RunRecord {
     // Rejected runs:
     std::string reason;
 };
+
+// One row of RunColumns (server/Schema.h) as a RunRecord. `row` is the engine's reader of one
+// result row, with Int(column), Text(column) and IsNull(column).
+template <typename Row> RunRecord ReadRun(const Row& row) {
+    RunRecord run;
+    run.id = row.Int(0);
+    run.status = StatusFromName(row.Text(1));
+    run.name = row.Text(2);
+    run.play = row.Text(3);
+    run.windowSize = static_cast<int>(row.Int(4));
+    if (!row.IsNull(5)) {
+        run.claimedScore = static_cast<int>(row.Int(5));
+    }
+    run.submitted = row.Int(6);
+    run.hidden = row.Int(7) != 0;
+    run.grade = row.IsNull(8) ? -1 : static_cast<int>(row.Int(8));
+    run.score = static_cast<int>(row.Int(9));
+    run.levels = static_cast<int>(row.Int(10));
+    run.frames = static_cast<int>(row.Int(11));
+    run.settled = row.Int(12);
+    run.reason = row.Text(13);
+    return run;
+}
 
 // A run handed to a worker.
 struct Job {

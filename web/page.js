@@ -89,7 +89,7 @@
     // program runs, and sent to it whenever they change.
     setScreenButtons: setScreenButtons,
     toggleFullScreen: toggleFullScreen,
-    resumeAudio: function () { resumeAudio(); },
+    resumeAudio: resumeAudio,
   };
 
   let screenButtons = 0, running = false;

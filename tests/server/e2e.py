@@ -184,8 +184,45 @@ def change_one_input(replay):
     return "\n".join(lines)
 
 
-class Suite:
+class CheckRunner:
+    """Runs checks one at a time and counts them. The servers a check starts (listed in
+    `servers`) are stopped after it, and the end of their logs is shown when it fails."""
+
+    def __init__(self, only=None):
+        self.only = only  # a part of the names of the checks to run
+        self.servers = []
+        self.passed = 0
+        self.failed = 0
+
+    def stop_all(self):
+        for server in self.servers:
+            if server.proc.poll() is None:
+                server.kill(signal.SIGTERM)
+        self.servers = []
+
+    def run(self, name, function):
+        if self.only and self.only not in name:
+            return
+        started = time.time()
+        try:
+            skipped = function()  # a reason when the check does not apply
+            if skipped:
+                print("skip %s: %s" % (name, skipped), flush=True)
+                return
+            self.passed += 1
+            print("ok   %s (%.1f s)" % (name, time.time() - started), flush=True)
+        except Exception as e:  # a check's failure, whatever raised it
+            self.failed += 1
+            print("FAIL %s: %s: %s" % (name, type(e).__name__, e), flush=True)
+            for server in self.servers:
+                print("  --- %s log, last lines:\n  %s" % (server.log_path, "\n  ".join(server.text().splitlines()[-15:])))
+        finally:
+            self.stop_all()
+
+
+class Suite(CheckRunner):
     def __init__(self, args):
+        super().__init__(args.only)
         self.args = args
         args.build = os.path.abspath(args.build)
         self.exe = os.path.join(args.build, "wadamoku-server")
@@ -199,9 +236,6 @@ class Suite:
         self.bests = [(self.genuine, self.genuine_score), (self.other, self.other_score)] + \
             [self.replays.best_run(seed) for seed in (3, 4)]
         self.data = os.path.join(self.work, "data")
-        self.servers = []
-        self.passed = 0
-        self.failed = 0
         self.make_fake_verifiers()
         self.make_web()
 
@@ -246,31 +280,6 @@ class Suite:
             f.write(bytes(range(256)) * 20)
         with open(os.path.join(self.web, "site.webmanifest"), "w") as f:
             f.write('{"name": "wadamoku"}\n')
-
-    def stop_all(self):
-        for server in self.servers:
-            if server.proc.poll() is None:
-                server.kill(signal.SIGTERM)
-        self.servers = []
-
-    def run(self, name, function):
-        if self.args.only and self.args.only not in name:
-            return
-        started = time.time()
-        try:
-            skipped = function()  # a reason when the check does not apply
-            if skipped:
-                print("skip %s: %s" % (name, skipped), flush=True)
-                return
-            self.passed += 1
-            print("ok   %s (%.1f s)" % (name, time.time() - started), flush=True)
-        except Exception as e:  # a check's failure, whatever raised it
-            self.failed += 1
-            print("FAIL %s: %s: %s" % (name, type(e).__name__, e), flush=True)
-            for server in self.servers:
-                print("  --- %s log, last lines:\n  %s" % (server.log_path, "\n  ".join(server.text().splitlines()[-15:])))
-        finally:
-            self.stop_all()
 
     def reset_storage(self):
         """Each check starts on an empty database."""

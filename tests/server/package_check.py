@@ -19,14 +19,15 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ left in tests/server
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import Replays, ServerProcess, expect, get_json, post_run, request, settle  # noqa: E402
+from e2e import CheckRunner, Replays, ServerProcess, expect, get_json, post_run, request, settle  # noqa: E402
 
 PAGE = "usr/share/wadamoku-server/web"
 UNIT = "wadamoku-server.service"
 
 
-class Checks:
+class Checks(CheckRunner):
     def __init__(self, args):
+        super().__init__()
         self.root = os.path.abspath(args.root)
         self.game_deb = args.game_deb
         self.server_deb = args.server_deb
@@ -34,9 +35,6 @@ class Checks:
         self.game = os.path.join(self.root, "usr/games/wadamoku")
         self.page = os.path.join(self.root, PAGE)
         self.work = tempfile.mkdtemp(prefix="wadamoku-server-package-")
-        self.passed = 0
-        self.failed = 0
-        self.servers = []
 
     def field(self, deb, name):
         return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True).stdout.strip()
@@ -45,25 +43,6 @@ class Checks:
         server = ServerProcess(self.server, self.work, ["--data", os.path.join(self.work, "data")] + list(args))
         self.servers.append(server)
         return server
-
-    def run(self, name, function):
-        try:
-            skipped = function()
-            if skipped:
-                print("skip %s: %s" % (name, skipped), flush=True)
-                return
-            self.passed += 1
-            print("ok   %s" % name, flush=True)
-        except Exception as e:  # a check's failure, whatever raised it
-            self.failed += 1
-            print("FAIL %s: %s: %s" % (name, type(e).__name__, e), flush=True)
-            for server in self.servers:
-                print("  --- %s:\n  %s" % (server.log_path, "\n  ".join(server.text().splitlines()[-15:])))
-        finally:
-            for server in self.servers:
-                if server.proc.poll() is None:
-                    server.kill(signal.SIGTERM)
-            self.servers = []
 
     # ---- checks --------------------------------------------------------------------------
     def the_server_package_holds_its_files(self):

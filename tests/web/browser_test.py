@@ -112,16 +112,22 @@ KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ
 ALT = 1  # the DevTools protocol's modifier bit
 
 
-def press(driver, code, hold_s=0.1, modifiers=0):
+def key(driver, code, down, modifiers=0):
+    """The key `code` going down or up."""
     vk = KEYS[code]
-    key = {"KeyZ": "z"}.get(code, code)
-    common = {"code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
-              "modifiers": modifiers}
-    # Keys without text (arrows, Escape) go down "raw", as Chromium's own keyboard sends them.
-    down = dict(common, type="rawKeyDown") if len(key) > 1 else dict(common, type="keyDown", text=key)
-    driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
+    name = {"KeyZ": "z"}.get(code, code)
+    event = {"code": code, "key": name, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+             "modifiers": modifiers, "type": "keyUp"}
+    if down:
+        # Keys without text (arrows, Escape) go down "raw", as Chromium's own keyboard sends them.
+        event.update({"type": "rawKeyDown"} if len(name) > 1 else {"type": "keyDown", "text": name})
+    driver.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+
+def press(driver, code, hold_s=0.1, modifiers=0):
+    key(driver, code, True, modifiers)
     time.sleep(hold_s)
-    driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(common, type="keyUp"))
+    key(driver, code, False, modifiers)
 
 
 @contextlib.contextmanager
@@ -596,32 +602,57 @@ class Checks:
         self.server.shutdown()
 
 
-def main():
+def arguments(own=None):
+    """The options of every script of the page's checks (--web, --game, --shots DIR, --only
+    CHECK[,CHECK...]), with a script's own added by `own(parser)`. The shots' folder is made (a
+    temporary one when none is given), and args.only is the set of checks asked for, or None."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", required=True)
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", default=None)
-    parser.add_argument("--bench", action="store_true")
-    parser.add_argument("--rounds", type=int, default=3, help="rounds of the benchmark (--bench)")
-    parser.add_argument("--framebench", default=None, help="the Linux build's wadamoku_framebench (--bench)")
-    parser.add_argument("--only", default=None)
+    parser.add_argument("--only", default=None, help="CHECK[,CHECK...]")
+    if own is not None:
+        own(parser)
     args = parser.parse_args()
+    args.only = set(args.only.split(",")) if args.only else None
     if args.shots is None:
         args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
     os.makedirs(args.shots, exist_ok=True)
-    checks = Checks(args)
+    return args
+
+
+def run_checks(checks, title, names, only, after=None):
+    """Runs each check of `names` on `checks` that `only` names (all when None), then `after()`,
+    and closes `checks`. The exit status: 1 when any check failed."""
     try:
-        for name in ["first_frame", "keys", "no_scroll", "gamepad", "refresh_rates", "hidden_tab", "menu_trace",
-                     "high_score", "store_failure", "look"]:
-            if args.only is None or args.only == name:
+        for name in names:
+            if only is None or name in only:
                 checks.check(name, getattr(checks, name))
+        if after is not None:
+            after()
+    finally:
+        checks.close()
+    print("%s: %d failed" % (title, checks.failures))
+    return 1 if checks.failures else 0
+
+
+def main():
+    def own(parser):
+        parser.add_argument("--bench", action="store_true")
+        parser.add_argument("--rounds", type=int, default=3, help="rounds of the benchmark (--bench)")
+        parser.add_argument("--framebench", default=None, help="the Linux build's wadamoku_framebench (--bench)")
+
+    args = arguments(own)
+    checks = Checks(args)
+
+    def bench():
         if args.bench:
             checks.bench()
             checks.throttled()
-    finally:
-        checks.close()
-    print("%s: %d failed" % ("browser checks", checks.failures))
-    return 1 if checks.failures else 0
+
+    return run_checks(checks, "browser checks", ["first_frame", "keys", "no_scroll", "gamepad", "refresh_rates",
+                                                 "hidden_tab", "menu_trace", "high_score", "store_failure", "look"],
+                      args.only, bench)
 
 
 if __name__ == "__main__":

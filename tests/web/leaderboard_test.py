@@ -10,7 +10,6 @@ re-plays every run sent with the Linux build.
 Without --server only the checks that need no server run. Prints one line per check and exits 1
 when any fails.
 """
-import argparse
 import contextlib
 import json
 import os
@@ -63,7 +62,7 @@ class LeaderboardServer:
                 self.url = found.group(1)
         if self.url is None:
             self.stop()
-            raise RuntimeError("wadamoku-server did not start (see %s)" % log)
+            raise RuntimeError("wadamoku-server did not start (see %s)" % self.log.name)
         # The rest of its log, kept for a failure's diagnosis.
         threading.Thread(target=lambda: shutil.copyfileobj(self.process.stderr, self.log), daemon=True).start()
 
@@ -533,16 +532,8 @@ class BoardChecks(bt.Checks):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--server", default=None, help="wadamoku-server, for the leaderboard's checks")
-    parser.add_argument("--shots", default=None)
-    parser.add_argument("--only", default=None, help="CHECK[,CHECK...]")
-    args = parser.parse_args()
-    if args.shots is None:
-        args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
-    os.makedirs(args.shots, exist_ok=True)
+    args = bt.arguments(lambda parser: parser.add_argument(
+        "--server", default=None, help="wadamoku-server, for the leaderboard's checks"))
     checks = BoardChecks(args)
     names = ["static_page", "replay_url", "replay_controls"]
     if args.server:
@@ -550,18 +541,10 @@ def main():
                   "board_errors", "board_offline", "board_look"]
     else:
         print("leaderboard checks skipped: no --server", flush=True)
-    try:
-        for name in names:
-            # board_watch watches the run board_send sent; board_look wants rows in the table.
-            only = set(args.only.split(",")) if args.only else None
-            if only and ("board_watch" in only or "board_look" in only):
-                only.add("board_send")
-            if only is None or name in only:
-                checks.check(name, getattr(checks, name))
-    finally:
-        checks.close()
-    print("%s: %d failed" % ("leaderboard checks", checks.failures))
-    return 1 if checks.failures else 0
+    # board_watch watches the run board_send sent; board_look wants rows in the table.
+    if args.only and ("board_watch" in args.only or "board_look" in args.only):
+        args.only.add("board_send")
+    return bt.run_checks(checks, "leaderboard checks", names, args.only)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@ device metrics override), touch emulation and touches sent through the DevTools 
 The page is served from a copy of WEB in a temporary folder, which the update check changes. Prints
 one line per check and exits 1 when any fails.
 """
-import argparse
 import json
 import os
 import shutil
@@ -18,11 +17,12 @@ import tempfile
 import time
 
 import browser_test as bt
-from browser_test import before_page_scripts, events, press, state, wait_for
+from browser_test import before_page_scripts, events, state, wait_for
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# A common phone (CSS pixels), held upright and sideways.
+# A common phone and a tablet (CSS pixels, upright), held upright and sideways.
 PHONE = (412, 915)
+TABLET = (768, 1024)
 # The kit's button bits (platform/Kit.h).
 DOWN, LEFT, RIGHT, UP, BUTTON1, ESCAPE = 1, 2, 4, 8, 0x10, 0x1000
 LABELS = ["up", "down", "left", "right", "button 1", "back"]
@@ -93,8 +93,9 @@ class PhoneChecks(bt.Checks):
 
     # --- the emulated phone -------------------------------------------------------------------
 
-    def phone(self, sideways, insets=None):
-        width, height = (PHONE[1], PHONE[0]) if sideways else PHONE
+    def phone(self, sideways, insets=None, screen=PHONE):
+        """The phone (or a tablet: `screen`, upright), held upright or sideways."""
+        width, height = (screen[1], screen[0]) if sideways else screen
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 2.625, "mobile": True,
             "screenOrientation": {"type": "landscapePrimary" if sideways else "portraitPrimary",
@@ -121,6 +122,16 @@ class PhoneChecks(bt.Checks):
         b = self.boxes()[label]
         assert b is not None, "no %s control on the page" % label
         return ((b[0] + b[2]) / 2, (b[1] + b[3]) / 2)
+
+    @staticmethod
+    def assert_apart(boxes):
+        """Every control is shown, and none overlaps the picture."""
+        pic = boxes["picture"]
+        for label in LABELS:
+            b = boxes[label]
+            assert b is not None, "no %s control" % label
+            apart = b[2] <= pic[0] or b[0] >= pic[2] or b[3] <= pic[1] or b[1] >= pic[3]
+            assert apart, "%s %s overlaps the picture %s" % (label, b, pic)
 
     def held(self):
         return self.driver.execute_script("return window.wadamoku.touch.held()")
@@ -200,15 +211,12 @@ class PhoneChecks(bt.Checks):
         wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
 
         def keys_hold():
-            down = {"code": "ArrowDown", "key": "ArrowDown", "windowsVirtualKeyCode": 40, "nativeVirtualKeyCode": 40}
-            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(down, type="rawKeyDown"))
+            bt.key(self.driver, "ArrowDown", True)
             time.sleep(0.3)
-            z = {"code": "KeyZ", "key": "z", "windowsVirtualKeyCode": 90, "nativeVirtualKeyCode": 90}
-            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(z, type="keyDown", text="z"))
-            self.keys_up = [lambda: self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(z, type="keyUp")),
-                            lambda: self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(down, type="keyUp"))]
+            bt.key(self.driver, "KeyZ", True)
 
-        key_steps, key_detail = self.strike(keys_hold, lambda: self.keys_up[0](), lambda: self.keys_up[1]())
+        key_steps, key_detail = self.strike(keys_hold, lambda: bt.key(self.driver, "KeyZ", False),
+                                            lambda: bt.key(self.driver, "ArrowDown", False))
         assert key_steps == ["line out", "strike"], "the key check itself saw %s (%s)" % (key_steps, key_detail)
         assert touch_steps == key_steps, "touches: %s (%s); keys: %s (%s)" % (touch_steps, touch_detail, key_steps,
                                                                             key_detail)
@@ -286,11 +294,9 @@ class PhoneChecks(bt.Checks):
             self.driver.save_screenshot(os.path.join(self.args.shots, name))
             pw, ph = pic[2] - pic[0], pic[3] - pic[1]
             assert abs(pw * 3 - ph * 4) <= 4, "the picture is %.0f x %.0f, not 4:3" % (pw, ph)
+            self.assert_apart(boxes)
             for label in LABELS:
                 b = boxes[label]
-                assert b is not None, "no %s control" % label
-                apart = b[2] <= pic[0] or b[0] >= pic[2] or b[3] <= pic[1] or b[1] >= pic[3]
-                assert apart, "%s %s overlaps the picture %s" % (label, b, pic)
                 left, right = (insets or {}).get("left", 0), width - (insets or {}).get("right", 0)
                 assert b[0] >= left - 0.5 and b[2] <= right + 0.5 and b[1] >= 0 and b[3] <= height + 0.5, (
                     "%s %s is outside the screen's safe area" % (label, b))
@@ -322,6 +328,33 @@ class PhoneChecks(bt.Checks):
             figures.append("%s %dx%d: picture %.0fx%.0f" % ("sideways" if sideways else "upright", width, height,
                                                             pw, ph))
         return "; ".join(figures) + "; %s in %s" % ("phone-upright.png, phone-sideways.png", self.args.shots)
+
+    # The full-screen button takes the picture and its controls to full screen, still apart, and
+    # back: on a phone and on a tablet, whose wider screen leaves the controls less room.
+    def full_screen(self):
+        return "; ".join(self.full_screen_on(screen) for screen in (PHONE, TABLET))
+
+    def full_screen_on(self, screen):
+        self.phone(sideways=True, insets={"left": 0, "right": 0, "top": 0, "bottom": 0}, screen=screen)
+        self.open("seed=1&level=0:0&autoplay=1")
+        wait_for(self.driver, lambda s: s["scene"] == "GamePlay", 30, "a level")
+        button = self.driver.execute_script("""
+            const r = document.getElementById('full-screen').getBoundingClientRect();
+            return r.width > 0 ? [(r.left + r.right) / 2, (r.top + r.bottom) / 2] : null""")
+        assert button is not None, "no full-screen button, though the browser has full screen"
+        self.fingers.tap(button)
+        time.sleep(1)
+        full = self.driver.execute_script("return document.fullscreenElement && document.fullscreenElement.id")
+        boxes = self.boxes()
+        self.fingers.tap(button)
+        time.sleep(1)
+        left = self.driver.execute_script("return document.fullscreenElement === null")
+        assert full == "stage", "full screen holds %s, not the stage" % full
+        self.assert_apart(boxes)
+        assert left, "a second tap did not leave full screen"
+        pic = boxes["picture"]
+        return "%dx%d in full screen: the picture %.0fx%.0f beside the controls, left with a second tap" % (
+            screen[1], screen[0], pic[2] - pic[0], pic[3] - pic[1])
 
     # On a desktop (no touch, a fine pointer) no control shows, and the page is as it was.
     def desktop_unchanged(self):
@@ -356,6 +389,8 @@ class PhoneChecks(bt.Checks):
         self.driver.refresh()  # the worker controls the page from its second load
         wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
         self.wait_for_worker()
+        # The page asks the browser to keep its storage (the answer is the browser's).
+        kept = wait_for(self.driver, lambda s: "storagePersisted" in s, 10, "the page to ask to keep its storage")
         errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
         assert errors == [], "installability errors: %s" % errors
         manifest = json.load(open(os.path.join(self.site, "manifest.webmanifest")))
@@ -365,7 +400,7 @@ class PhoneChecks(bt.Checks):
             assert icon["sizes"] == "%dx%d" % (w, h), "%s is %dx%d, the manifest says %s" % (icon["src"], w, h,
                                                                                            icon["sizes"])
             sizes.append(icon["sizes"] + ("/" + icon["purpose"] if icon.get("purpose") != "any" else ""))
-        return "no installability errors; icons %s" % ", ".join(sizes)
+        return "no installability errors; icons %s; storage kept: %s" % (", ".join(sizes), kept["storagePersisted"])
 
     # After one visit the page opens and plays with the site stopped.
     def offline(self):
@@ -438,25 +473,10 @@ class PhoneChecks(bt.Checks):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--shots", default=None)
-    parser.add_argument("--only", default=None)
-    args = parser.parse_args()
-    if args.shots is None:
-        args.shots = tempfile.mkdtemp(prefix="wadamoku-shots-")
-    os.makedirs(args.shots, exist_ok=True)
-    checks = PhoneChecks(args)
-    try:
-        for name in ["desktop_unchanged", "touch_menus", "touch_strike", "touch_release", "layout", "installable",
-                     "offline", "update"]:
-            if args.only is None or name in args.only.split(","):
-                checks.check(name, getattr(checks, name))
-    finally:
-        checks.close()
-    print("%s: %d failed" % ("phone checks", checks.failures))
-    return 1 if checks.failures else 0
+    args = bt.arguments()
+    names = ["desktop_unchanged", "touch_menus", "touch_strike", "touch_release", "layout", "full_screen",
+             "installable", "offline", "update"]
+    return bt.run_checks(PhoneChecks(args), "phone checks", names, args.only)
 
 
 if __name__ == "__main__":

@@ -4,11 +4,9 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace assetgen {
@@ -78,11 +76,11 @@ RgbaImage PaintIcon(int size, const IconStyle& style) {
             }
             std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
             constexpr int Samples = Supersample * Supersample;
-            if (style.opaque) { // the ground fills the samples outside the badge
+            if (style.ground) { // the ground fills the samples outside the badge
                 const int outside = Samples - inside;
-                out[0] = static_cast<std::uint8_t>(std::lround((r + outside * style.ground[0]) / Samples));
-                out[1] = static_cast<std::uint8_t>(std::lround((g + outside * style.ground[1]) / Samples));
-                out[2] = static_cast<std::uint8_t>(std::lround((b + outside * style.ground[2]) / Samples));
+                out[0] = static_cast<std::uint8_t>(std::lround((r + outside * style.ground->r) / Samples));
+                out[1] = static_cast<std::uint8_t>(std::lround((g + outside * style.ground->g) / Samples));
+                out[2] = static_cast<std::uint8_t>(std::lround((b + outside * style.ground->b) / Samples));
                 out[3] = 255;
                 continue;
             }
@@ -155,15 +153,12 @@ bool WriteIcons(const std::filesystem::path& resourceDir, const std::filesystem:
 bool WriteWebIcons(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    IconStyle opaque;
-    opaque.opaque = true;
-    std::copy(std::begin(WebIconGround), std::end(WebIconGround), std::begin(opaque.ground));
-    // A maskable icon's safe zone is the middle circle of 80 % of its side; the badge keeps a
-    // little inside it. iOS rounds an apple-touch-icon's corners only, so its badge is larger.
-    IconStyle maskable = opaque;
-    maskable.badgeShare = 0.76;
-    IconStyle touch = opaque;
-    touch.badgeShare = 0.88;
+    // The opaque icons' ground is the installed page's theme colour (#15182a). A maskable icon's
+    // safe zone is the middle circle of 80 % of its side; the badge keeps a little inside it. iOS
+    // rounds an apple-touch-icon's corners only, so its badge is larger.
+    const Rgb ground{0x15, 0x18, 0x2a};
+    const IconStyle maskable{0.76, ground};
+    const IconStyle touch{0.88, ground};
     return WritePng(dir / "icon-192.png", PaintIcon(192)) && WritePng(dir / "icon-512.png", PaintIcon(512)) &&
            WritePng(dir / "icon-maskable-512.png", PaintIcon(512, maskable)) &&
            WritePng(dir / "apple-touch-icon.png", PaintIcon(180, touch));

@@ -2,8 +2,11 @@
 // its leaping fish, alone on a transparent ground, written as PNG.
 #pragma once
 
+#include "images/Canvas.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace assetgen {
@@ -19,8 +22,7 @@ struct RgbaImage {
 // around it (transparent, or an opaque colour that also shows through the badge's soft edge).
 struct IconStyle {
     double badgeShare = 1.0;
-    bool opaque = false;
-    std::uint8_t ground[3] = {0, 0, 0};
+    std::optional<Rgb> ground; // none: transparent
 };
 
 // The icon at size x size pixels (size >= 1), painted at four times the size and averaged down,
@@ -39,8 +41,5 @@ bool WriteIcons(const std::filesystem::path& resourceDir, const std::filesystem:
 // desktop), icon-maskable-512.png (the badge within the middle 80 % that a phone's mask always
 // keeps, on the page's ground colour) and apple-touch-icon.png (180 x 180, opaque, as iOS wants).
 bool WriteWebIcons(const std::filesystem::path& dir);
-
-// The ground of the opaque web icons, the installed page's theme colour (#15182a).
-inline constexpr std::uint8_t WebIconGround[3] = {0x15, 0x18, 0x2a};
 
 } // namespace assetgen
