@@ -4,7 +4,7 @@
 
 #include "framework/InputControl.h"
 #include "framework/SceneBase.h"
-#include "framework/settings/SettingsTable.h"
+#include "replay/SettingsTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "server/ContentHash.h"
 
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // sandbox, and ranks the runs at the score the re-play reaches. See dist/server/ for its manual.
 #include "server/Api.h"
 
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 #include "server/ConnectionQueue.h"
 #include "server/Options.h"
 #include "server/ReplayFacts.h"

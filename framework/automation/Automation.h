@@ -5,7 +5,7 @@
 
 #include "framework/Application.h"
 #include "framework/automation/InputRecorder.h"
-#include "framework/automation/InputScript.h"
+#include "replay/InputScript.h"
 
 #include <cstdint>
 #include <functional>

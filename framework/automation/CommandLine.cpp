@@ -1,6 +1,6 @@
 #include "framework/automation/CommandLine.h"
 
-#include "framework/Text.h"
+#include "replay/Text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "framework/automation/InputRecorder.h"
 
 #include "framework/Application.h"
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 #include "platform/Files.h"
 
 #include <cerrno>

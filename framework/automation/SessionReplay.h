@@ -2,7 +2,7 @@
 // in place of the player's, and the best run kept as best.replay.
 #pragma once
 
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 #include "platform/Files.h"
 
 #include <cstdint>

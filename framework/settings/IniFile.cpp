@@ -1,6 +1,6 @@
 #include "framework/settings/IniFile.h"
 
-#include "framework/Text.h"
+#include "replay/Text.h"
 
 #include <cerrno>
 #include <string>

@@ -10,7 +10,7 @@ set(check ${CMAKE_CURRENT_LIST_DIR}/LayerCheck.cmake)
 
 # name; file in the tree; its include line; whether LayerCheck must pass
 set(cases
-    "downward|framework/automation/Replay.cpp|#include \"platform/File.h\"|pass"
+    "downward|replay/Replay.cpp|#include \"platform/File.h\"|pass"
     "page above scene|web/Page.cpp|#include \"scene/Title.h\"|pass"
     "upward at the top|framework/Application.cpp|#include \"scene/Title.h\"|fail"
     "upward in a subfolder|framework/settings/Settings.cpp|#include \"game/Player.h\"|fail"

@@ -6,14 +6,14 @@
 // The trace is also the play version's witness: tests/golden/normal-level.play holds the
 // PlayVersion it was recorded under, and a trace that changes while PlayVersion stays the same
 // fails (replays of the old play would be ranked as if they were of the new). When a change of
-// behaviour is meant, raise PlayVersion (framework/automation/Replay.h), then update the trace
+// behaviour is meant, raise PlayVersion (replay/Replay.h), then update the trace
 // deliberately and commit both with the change that caused them:
 //   WADAMOKU_UPDATE_GOLDEN=1 ./build/test/tests/wadamoku_e2e --gtest_filter='GoldenReplay*'
 // (the test then writes tests/golden/normal-level.trace and .play in the source tree and passes;
 // it refuses while PlayVersion is unchanged); review the trace's diff before committing it.
 #include "GameProcess.h"
 
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
     if (UpdateRequested()) {
         ASSERT_TRUE(difference.empty() || recordedPlay != Framework::PlayVersion)
             << "play changed under PlayVersion " << Framework::PlayVersion
-            << ": raise it first (framework/automation/Replay.h)\n"
+            << ": raise it first (replay/Replay.h)\n"
             << difference;
         WriteFile(golden, actualText);
         WriteFile(playFile, std::to_string(Framework::PlayVersion) + "\n");

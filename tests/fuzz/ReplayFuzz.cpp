@@ -3,7 +3,7 @@
 //  - a refusal is one line and names the source;
 //  - a replay that is read, written out again in the current format (header, input lines, end
 //    and total), reads back to the same header, input, end and total.
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // test ReplayLibraryTest runs it on replays the game wrote.
 //
 //     wadamoku_replay_header FILE
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -3,8 +3,8 @@
 
 #include "framework/automation/Automation.h"
 #include "framework/automation/InputRecorder.h"
-#include "framework/automation/InputScript.h"
-#include "framework/automation/Replay.h"
+#include "replay/InputScript.h"
+#include "replay/Replay.h"
 #include "framework/automation/SessionReplay.h"
 
 #include <gtest/gtest.h>

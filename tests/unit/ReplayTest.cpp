@@ -3,7 +3,7 @@
 #include "FaultyFileOps.h"
 #include "FrameworkFixture.h"
 
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 #include "framework/automation/SessionReplay.h"
 #include "framework/settings/Settings.h"
 

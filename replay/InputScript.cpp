@@ -1,7 +1,7 @@
-#include "framework/automation/InputScript.h"
+#include "replay/InputScript.h"
 
-#include "framework/Text.h"
 #include "platform/Files.h"
+#include "replay/Text.h"
 
 #include <algorithm>
 #include <cerrno>

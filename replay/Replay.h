@@ -28,8 +28,8 @@
 // play, run, clock, random and total, is still read (as a session).
 #pragma once
 
-#include "framework/automation/InputScript.h"
-#include "framework/settings/SettingsTable.h"
+#include "replay/InputScript.h"
+#include "replay/SettingsTable.h"
 
 #include <cstdint>
 #include <optional>

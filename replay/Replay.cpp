@@ -1,7 +1,7 @@
-#include "framework/automation/Replay.h"
+#include "replay/Replay.h"
 
-#include "framework/Text.h"
 #include "platform/Files.h"
+#include "replay/Text.h"
 
 #include <cinttypes>
 #include <cstdio>

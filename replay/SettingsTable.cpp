@@ -1,4 +1,4 @@
-#include "framework/settings/SettingsTable.h"
+#include "replay/SettingsTable.h"
 
 namespace Framework {
 
