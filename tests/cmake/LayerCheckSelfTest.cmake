@@ -1,6 +1,7 @@
 # Checks LayerCheck.cmake itself on small trees made for the purpose: it passes a tree whose
 # includes all run downward, and fails one with an upward include, whether that include sits at a
-# layer's top or in one of its subfolders, and one that includes SDL outside the platform layer.
+# layer's top or in one of its subfolders, one that includes SDL outside the platform layer, and a
+# server that includes any of the game's layers but the replay layer.
 #
 # Run: cmake -DWORK=<scratch folder> -P tests/cmake/LayerCheckSelfTest.cmake (CTest runs it).
 if(NOT WORK)
@@ -15,7 +16,11 @@ set(cases
     "upward at the top|framework/Application.cpp|#include \"scene/Title.h\"|fail"
     "upward in a subfolder|framework/settings/Settings.cpp|#include \"game/Player.h\"|fail"
     "scene into the page|scene/Title.cpp|#include \"web/Page.h\"|fail"
-    "SDL outside the platform|resource/Sound.cpp|#include <SDL.h>|fail")
+    "SDL outside the platform|resource/Sound.cpp|#include <SDL.h>|fail"
+    "server on the replay layer|server/Verifier.cpp|#include \"replay/Replay.h\"|pass"
+    "server into a scene|server/Api.cpp|#include \"scene/GamePlay.h\"|fail"
+    "server into the framework|server/verify/Verifier.cpp|#include \"framework/Trace.h\"|fail"
+    "replay above the framework|replay/Replay.cpp|#include \"framework/Application.h\"|fail")
 set(failures "")
 set(index 0)
 foreach(case IN LISTS cases)
