@@ -1,13 +1,13 @@
 // wadamoku-server: the leaderboard server. It takes replays, re-plays each with the game in a
 // sandbox, and ranks the runs at the score the re-play reaches. See dist/server/ for its manual.
-#include "server/Api.h"
+#include "server/http/Api.h"
 
 #include "replay/Replay.h"
-#include "server/ConnectionQueue.h"
 #include "server/Options.h"
-#include "server/ReplayFacts.h"
-#include "server/Verifier.h"
-#include "server/WorkerPool.h"
+#include "server/http/ConnectionQueue.h"
+#include "server/verify/ReplayFacts.h"
+#include "server/verify/Verifier.h"
+#include "server/verify/WorkerPool.h"
 
 #include <httplib.h>
 

@@ -17,8 +17,8 @@ set(cases
     "upward in a subfolder|framework/settings/Settings.cpp|#include \"game/Player.h\"|fail"
     "scene into the page|scene/Title.cpp|#include \"web/Page.h\"|fail"
     "SDL outside the platform|resource/Sound.cpp|#include <SDL.h>|fail"
-    "server on the replay layer|server/Verifier.cpp|#include \"replay/Replay.h\"|pass"
-    "server into a scene|server/Api.cpp|#include \"scene/GamePlay.h\"|fail"
+    "server on the replay layer|server/verify/Verifier.cpp|#include \"replay/Replay.h\"|pass"
+    "server into a scene|server/http/Api.cpp|#include \"scene/GamePlay.h\"|fail"
     "server into the framework|server/verify/Verifier.cpp|#include \"framework/Trace.h\"|fail"
     "replay above the framework|replay/Replay.cpp|#include \"framework/Application.h\"|fail")
 set(failures "")

@@ -1,6 +1,6 @@
 // The HTTP threads' bounded queue: once it is full the listener is held in enqueue() until a
 // thread takes a connection, and nothing queued is lost.
-#include "server/ConnectionQueue.h"
+#include "server/http/ConnectionQueue.h"
 
 #include <gtest/gtest.h>
 

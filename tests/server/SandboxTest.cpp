@@ -2,7 +2,7 @@
 // (open an internet socket, see the server's environment or descriptors) and what it is
 // stopped from doing (endless loops, memory blow-ups, huge files), each ending in a result the
 // server reports, never a hang.
-#include "server/Sandbox.h"
+#include "server/verify/Sandbox.h"
 
 #include <gtest/gtest.h>
 

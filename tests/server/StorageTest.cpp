@@ -1,7 +1,7 @@
 // The run store on each engine: SQLite always, PostgreSQL when WADAMOKU_TEST_POSTGRES holds a
 // conninfo (its tables are emptied first). Duplicates, the lease protocol that keeps every
 // accepted run until it is settled exactly once, and the boards.
-#include "server/Storage.h"
+#include "server/storage/Storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the server concludes from a replay before and after its re-play: the replays it never
 // re-plays, and the run and score it reads from the re-play's trace.
-#include "server/ReplayFacts.h"
-#include "server/Verifier.h"
+#include "server/verify/ReplayFacts.h"
+#include "server/verify/Verifier.h"
 
 #include <gtest/gtest.h>
 

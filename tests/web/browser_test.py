@@ -42,7 +42,7 @@ MENU_FRAMES = 700
 SHOT_FRAMES = [380, 690]
 
 
-# The policy the leaderboard server sends with the page (server/WebFiles.h): the static copy is
+# The policy the leaderboard server sends with the page (server/http/WebFiles.h): the static copy is
 # served under it too, so that every check shows the page works without inline script.
 PAGE_CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:; media-src 'self' blob:; connect-src 'self'; worker-src 'self' blob:; "

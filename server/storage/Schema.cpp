@@ -1,4 +1,4 @@
-#include "server/Schema.h"
+#include "server/storage/Schema.h"
 
 namespace Server {
 
@@ -40,7 +40,7 @@ std::string SchemaSql(const std::string& idType) {
 
 } // namespace Server
 
-#include "server/Storage.h"
+#include "server/storage/Storage.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
-#include "server/Api.h"
+#include "server/http/Api.h"
 
 #include "server/Names.h"
-#include "server/ReplayFacts.h"
+#include "server/verify/ReplayFacts.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 
 #include "server/BoardCache.h"
 #include "server/Metrics.h"
-#include "server/Storage.h"
-#include "server/Verifier.h"
+#include "server/storage/Storage.h"
+#include "server/verify/Verifier.h"
 
 #include <atomic>
 #include <condition_variable>

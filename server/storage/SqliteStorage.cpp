@@ -1,7 +1,7 @@
 // The SQLite engine: one connection, used under one lock, in one server process (a lock file in
 // the data folder keeps a second one out, so every lease found at start is a dead process's).
-#include "server/Schema.h"
-#include "server/Storage.h"
+#include "server/storage/Schema.h"
+#include "server/storage/Storage.h"
 
 #include <sqlite3.h>
 

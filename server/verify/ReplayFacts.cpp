@@ -1,4 +1,4 @@
-#include "server/ReplayFacts.h"
+#include "server/verify/ReplayFacts.h"
 
 #include "server/ContentHash.h"
 

@@ -5,8 +5,8 @@
 #include "server/BoardCache.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
-#include "server/Storage.h"
-#include "server/WebFiles.h"
+#include "server/http/WebFiles.h"
+#include "server/storage/Storage.h"
 
 #include <httplib.h>
 

@@ -2,9 +2,9 @@
 // the replay, never at the score the client claims.
 #pragma once
 
-#include "server/ReplayFacts.h"
-#include "server/Sandbox.h"
-#include "server/Storage.h"
+#include "server/storage/Storage.h"
+#include "server/verify/ReplayFacts.h"
+#include "server/verify/Sandbox.h"
 
 #include <functional>
 #include <optional>

@@ -14,7 +14,7 @@ std::string Fill(std::string sql, const std::string& key, const std::string& val
 // "BIGSERIAL PRIMARY KEY" on PostgreSQL), separated by ';'.
 std::string SchemaSql(const std::string& idType);
 
-// Columns read into a RunRecord, in the order of ReadRun (server/Storage.h).
+// Columns read into a RunRecord, in the order of ReadRun (server/storage/Storage.h).
 constexpr const char* RunColumns = "id, status, name, play, window_size, claimed, submitted, hidden, grade, score, "
                                    "levels, frames, settled, reason";
 

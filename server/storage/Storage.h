@@ -55,7 +55,7 @@ struct RunRecord {
     std::string reason;
 };
 
-// One row of RunColumns (server/Schema.h) as a RunRecord. `row` is the engine's reader of one
+// One row of RunColumns (server/storage/Schema.h) as a RunRecord. `row` is the engine's reader of one
 // result row, with Int(column), Text(column) and IsNull(column).
 template <typename Row> RunRecord ReadRun(const Row& row) {
     RunRecord run;

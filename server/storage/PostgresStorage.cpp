@@ -1,7 +1,7 @@
 // The PostgreSQL engine: a few connections shared by the threads; several servers may use the
 // same database at once (claims skip the rows another server has locked).
-#include "server/Schema.h"
-#include "server/Storage.h"
+#include "server/storage/Schema.h"
+#include "server/storage/Storage.h"
 
 #include <libpq-fe.h>
 

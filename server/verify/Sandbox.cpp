@@ -1,4 +1,4 @@
-#include "server/Sandbox.h"
+#include "server/verify/Sandbox.h"
 
 #include <seccomp.h>
 

@@ -1,4 +1,4 @@
-#include "server/ConnectionQueue.h"
+#include "server/http/ConnectionQueue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "server/WorkerPool.h"
+#include "server/verify/WorkerPool.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "server/Verifier.h"
+#include "server/verify/Verifier.h"
 
 #include <nlohmann/json.hpp>
 
