@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 "$ROOT/scripts/deps.sh" --test
 # Every C++ file of the tree in the project's format (.clang-format); prints the places that are not.
-(cd "$ROOT" && find app platform framework resource game scene server tests tools bench web \( -name '*.cpp' -o -name '*.h' \) -print0 |
+(cd "$ROOT" && find app platform replay framework resource game scene server tests tools bench web \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run --Werror)
 BUILD="$ROOT/build/test"
 "$ROOT/scripts/configure-test.sh"

@@ -1,8 +1,8 @@
 #include "framework/automation/InputRecorder.h"
 
 #include "framework/Application.h"
-#include "replay/Replay.h"
 #include "platform/Files.h"
+#include "replay/Replay.h"
 
 #include <cerrno>
 #include <cstring>

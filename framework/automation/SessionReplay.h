@@ -2,8 +2,8 @@
 // in place of the player's, and the best run kept as best.replay.
 #pragma once
 
-#include "replay/Replay.h"
 #include "platform/Files.h"
+#include "replay/Replay.h"
 
 #include <cstdint>
 #include <string>

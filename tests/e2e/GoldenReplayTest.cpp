@@ -71,8 +71,7 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
         std::filesystem::exists(golden) ? FirstDifference(Lines(ReadFile(golden)), actual) : "no golden trace";
     if (UpdateRequested()) {
         ASSERT_TRUE(difference.empty() || recordedPlay != Framework::PlayVersion)
-            << "play changed under PlayVersion " << Framework::PlayVersion
-            << ": raise it first (replay/Replay.h)\n"
+            << "play changed under PlayVersion " << Framework::PlayVersion << ": raise it first (replay/Replay.h)\n"
             << difference;
         WriteFile(golden, actualText);
         WriteFile(playFile, std::to_string(Framework::PlayVersion) + "\n");

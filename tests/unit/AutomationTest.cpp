@@ -3,9 +3,9 @@
 
 #include "framework/automation/Automation.h"
 #include "framework/automation/InputRecorder.h"
+#include "framework/automation/SessionReplay.h"
 #include "replay/InputScript.h"
 #include "replay/Replay.h"
-#include "framework/automation/SessionReplay.h"
 
 #include <gtest/gtest.h>
 

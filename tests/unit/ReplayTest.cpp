@@ -3,9 +3,9 @@
 #include "FaultyFileOps.h"
 #include "FrameworkFixture.h"
 
-#include "replay/Replay.h"
 #include "framework/automation/SessionReplay.h"
 #include "framework/settings/Settings.h"
+#include "replay/Replay.h"
 
 #include <gtest/gtest.h>
 
