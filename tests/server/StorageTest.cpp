@@ -23,7 +23,7 @@ void EmptyPostgres(const std::string& conninfo) {
     PGconn* conn = PQconnectdb(conninfo.c_str());
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    PQclear(PQexec(conn, "DROP TABLE IF EXISTS runs"));
+    PQclear(PQexec(conn, "DROP TABLE IF EXISTS runs, names, health, schema_version"));
     PQfinish(conn);
 }
 
