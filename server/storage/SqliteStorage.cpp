@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,13 +120,21 @@ private:
     bool committed_ = false;
 };
 
+// Ping() fails while the data folder's file system has less room than this (a request body's
+// most, server/http/Api.h).
+constexpr std::uint64_t FreeSpaceReserve = 1 << 20;
+
 // The files of the store, each made or kept 0600 (SQLite gives the -wal and -shm it makes the
 // database file's mode).
 constexpr const char* DatabaseName = "runs.sqlite";
 constexpr const char* LockName = "runs.lock";
 bool IsStoreFile(const std::string& name) {
-    return name == DatabaseName || name == LockName || name == std::string(DatabaseName) + "-wal" ||
-           name == std::string(DatabaseName) + "-shm" || name == std::string(DatabaseName) + "-journal";
+    for (const char* file : {"runs.sqlite", "runs.sqlite-wal", "runs.sqlite-shm", "runs.sqlite-journal", "runs.lock"}) {
+        if (name == file) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The data folder, made 0700 when it is new. An existing folder of this user that holds nothing
@@ -200,6 +209,7 @@ private:
     void Open(const fs::path& dir);
     void Migrate();
 
+    fs::path dir_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
@@ -212,6 +222,7 @@ SqliteStorage::SqliteStorage(const std::string& dataDir) {
         dir = dir.parent_path(); // "data/"
     }
     PrepareFolder(dir);
+    dir_ = dir;
     const std::string lockPath = (dir / LockName).string();
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -392,6 +403,14 @@ std::int64_t SqliteStorage::QueueLength() {
 
 bool SqliteStorage::Ping() {
     return probe_.Get([this] {
+        // The probe's one page may well fit where a run does not (SQLite writes a transaction
+        // again over the WAL's end that a failed one left): a disk with less room than the
+        // largest run takes counts as full.
+        struct statvfs disk {};
+        if (::statvfs(dir_.c_str(), &disk) == 0 &&
+            static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < FreeSpaceReserve) {
+            return false;
+        }
         std::lock_guard lock(mutex_);
         Statement s(db_, ForSqlite(ProbeSql));
         s.Bind(1, UnixNow()).Run();

@@ -159,7 +159,8 @@ public:
     virtual bool SetHidden(std::int64_t id, bool hidden) = 0;
     virtual std::int64_t QueueLength() = 0;
     // True when the database can be read and written: a one-row write, made at most once a
-    // second (every caller in between gets the last answer).
+    // second (every caller in between gets the last answer). On SQLite also false while the
+    // disk has less than a megabyte free.
     virtual bool Ping() = 0;
 
     // Records `name` under `skeleton` (its confusable skeleton, made by `skeletonVersion` of the
