@@ -250,6 +250,41 @@ TEST_P(StorageTest, AcceptedRunsOutliveTheServerAndItsLeases) {
     EXPECT_EQ(job->id, id);
 }
 
+TEST_P(StorageTest, AWriteTheDatabaseRefusesIsNeverAcknowledged) {
+    const auto kept = store_->AddRun(Run("kept")).id;
+    // PostgreSQL: refused at the commit (a deferred trigger), after the insert answered its id.
+    const std::map<std::string, std::pair<std::string, std::string>> refusals = {
+        {"sqlite",
+         {"CREATE TRIGGER refuse_runs BEFORE INSERT ON runs BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+          "CREATE TRIGGER refuse_health BEFORE INSERT ON health BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+          "CREATE TRIGGER refuse_names BEFORE INSERT ON names BEGIN SELECT RAISE(ABORT, 'refused'); END",
+          "DROP TRIGGER refuse_runs; DROP TRIGGER refuse_health; DROP TRIGGER refuse_names"}},
+        {"postgres",
+         {"CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+          "'refused at commit'; END $$;"
+          "CREATE CONSTRAINT TRIGGER refuse_runs AFTER INSERT ON runs DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+          "EXECUTE FUNCTION refuse();"
+          "CREATE CONSTRAINT TRIGGER refuse_health AFTER INSERT OR UPDATE ON health DEFERRABLE INITIALLY DEFERRED "
+          "FOR EACH ROW EXECUTE FUNCTION refuse();"
+          "CREATE CONSTRAINT TRIGGER refuse_names AFTER INSERT ON names DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+          "EXECUTE FUNCTION refuse()",
+          "DROP FUNCTION refuse() CASCADE"}},
+    };
+    const auto& [refuse, allow] = refusals.at(GetParam());
+    Raw(refuse);
+    EXPECT_THROW(store_->AddRun(Run("refused")), StorageError);
+    EXPECT_THROW(store_->RecordName("alice", "alice", "icu 72"), StorageError);
+    EXPECT_FALSE(store_->Ping());
+    EXPECT_EQ(store_->QueueLength(), 1);
+    Raw(allow);
+
+    const auto again = store_->AddRun(Run("refused"));
+    EXPECT_TRUE(again.created) << "the refused run was not stored";
+    EXPECT_GT(again.id, kept);
+    EXPECT_EQ(store_->GetReplay(again.id), "replay refused");
+    EXPECT_EQ(store_->RecordName("alice", "alice", "icu 72"), NameRecord::Recorded);
+}
+
 // The runs table as the first servers made it, on each engine (they had no schema_version), with
 // runs as they stored them: a verified one on the board, a queued one, a rejected one.
 const std::map<std::string, std::string> FirstDatabase = {
