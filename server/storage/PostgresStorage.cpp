@@ -224,6 +224,11 @@ void PostgresStorage::Migrate() {
                 throw StorageError(NewerSchemaMessage(static_cast<int>(version)));
             }
             if (version == migrations.size()) {
+                try {
+                    Run(conn, SchemaCheckSql);
+                } catch (const StorageError& e) {
+                    throw StorageError(MissingTableMessage(e.what()));
+                }
                 return true;
             }
             Run(conn, migrations[version].postgres);

@@ -68,6 +68,12 @@ std::string NewerSchemaMessage(int found) {
            std::to_string(Migrations().size()) + ": run a newer wadamoku-server on it";
 }
 
+std::string MissingTableMessage(const std::string& error) {
+    return "the database lacks a table that its schema_version says it has (dropped by hand? drop schema_version, "
+           "runs, names and health to start afresh): " +
+           error;
+}
+
 } // namespace Server
 
 #include "server/storage/Storage.h"

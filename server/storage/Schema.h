@@ -34,6 +34,11 @@ constexpr const char* CurrentVersionSql = "SELECT COALESCE(MAX(version), 0) FROM
 constexpr const char* RecordVersionSql = "INSERT INTO schema_version (version, applied) VALUES ($1, $2)";
 // Thrown by an engine for a database newer than this server.
 std::string NewerSchemaMessage(int found);
+// Reads every table the migrations make (no rows): run after them, it fails on a database whose
+// schema_version outlived a table dropped by hand. A migration that adds a table adds it here.
+constexpr const char* SchemaCheckSql = "SELECT 1 FROM runs, names, health LIMIT 0";
+// Thrown when SchemaCheckSql fails.
+std::string MissingTableMessage(const std::string& error);
 
 // Columns read into a RunRecord, in the order of ReadRun (server/storage/Storage.h).
 constexpr const char* RunColumns = "id, status, name, play, window_size, claimed, submitted, hidden, grade, score, "

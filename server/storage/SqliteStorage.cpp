@@ -272,6 +272,11 @@ void SqliteStorage::Migrate() {
             throw StorageError(NewerSchemaMessage(static_cast<int>(version)));
         }
         if (version == migrations.size()) {
+            try {
+                Exec(db_, SchemaCheckSql);
+            } catch (const StorageError& e) {
+                throw StorageError(MissingTableMessage(e.what()));
+            }
             transaction.Commit();
             return;
         }

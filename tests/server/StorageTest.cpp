@@ -353,17 +353,27 @@ TEST_P(StorageTest, AFirstServersDatabaseIsCarriedForwardWithItsRuns) {
     EXPECT_EQ(Shape(), carried) << "a new database and a carried one are the same";
 }
 
-TEST_P(StorageTest, ADatabaseOfANewerServerIsRefused) {
-    store_->AddRun(Run("kept"));
-    store_.reset();
-    Raw("INSERT INTO schema_version (version, applied) VALUES (" + std::to_string(Migrations().size() + 1) + ", 0)");
-    try {
-        Open();
-        FAIL() << "opened";
-    } catch (const StorageError& e) {
-        EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+TEST_P(StorageTest, ADatabaseThisServerCannotCarryForwardIsRefusedAndLeftAlone) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"INSERT INTO schema_version (version, applied) VALUES (" + std::to_string(Migrations().size() + 1) + ", 0)",
+         "newer"},
+        {"DROP TABLE names", "lacks a table"}, // by hand, its migration still recorded
+    };
+    for (const auto& [change, reason] : cases) {
+        SCOPED_TRACE(change);
+        Wipe();
+        store_ = Open();
+        store_->AddRun(Run("kept"));
+        store_.reset();
+        Raw(change);
+        try {
+            Open();
+            ADD_FAILURE() << "opened";
+        } catch (const StorageError& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Raw("SELECT COUNT(*) FROM runs"), std::vector<std::string>{"1"});
     }
-    EXPECT_EQ(Raw("SELECT COUNT(*) FROM runs"), std::vector<std::string>{"1"}) << "and left as it was";
 }
 
 TEST_P(StorageTest, ANameOwnsItsSkeleton) {
