@@ -353,6 +353,32 @@ TEST_P(StorageTest, AFirstServersDatabaseIsCarriedForwardWithItsRuns) {
     EXPECT_EQ(Shape(), carried) << "a new database and a carried one are the same";
 }
 
+TEST_P(StorageTest, ServersStartingTogetherOnANewDatabaseMigrateItOnce) {
+    if (GetParam() != "postgres") {
+        GTEST_SKIP() << "one SQLite server per data folder";
+    }
+    Wipe();
+    std::vector<std::unique_ptr<Storage>> servers(4);
+    std::vector<std::string> errors(servers.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                servers[i] = Open();
+            } catch (const StorageError& e) {
+                errors[i] = e.what();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(errors, std::vector<std::string>(servers.size()));
+    EXPECT_EQ(
+        Raw("SELECT COUNT(*), MAX(version) FROM schema_version"),
+        std::vector<std::string>{std::to_string(Migrations().size()) + "|" + std::to_string(Migrations().size())});
+}
+
 TEST_P(StorageTest, ADatabaseThisServerCannotCarryForwardIsRefusedAndLeftAlone) {
     const std::pair<std::string, std::string> cases[] = {
         {"INSERT INTO schema_version (version, applied) VALUES (" + std::to_string(Migrations().size() + 1) + ", 0)",
