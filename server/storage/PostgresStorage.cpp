@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
 
 namespace Server {
@@ -38,6 +37,9 @@ public:
         return message;
     }
     int Rows() const { return PQntuples(result_); }
+    // The command's tag: "COMMIT" for a COMMIT that committed, "ROLLBACK" for one of a failed
+    // transaction.
+    std::string Tag() const { return PQcmdStatus(result_); }
     int Changed() const { return std::atoi(PQcmdTuples(result_)); }
     bool IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
     std::string Text(int row, int column) const {
@@ -83,10 +85,32 @@ public:
     bool SetHidden(std::int64_t id, bool hidden) override;
     std::int64_t QueueLength() override;
     bool Ping() override;
+    NameRecord RecordName(const std::string& name, const std::string& skeleton,
+                          const std::string& skeletonVersion) override;
 
 private:
-    // Runs one parameterised statement on a free connection (reconnecting a broken one once).
+    // A connection of the pool, given back when it goes.
+    class Borrowed {
+    public:
+        explicit Borrowed(PostgresStorage& self) : self_(self), conn_(self.Borrow()) {}
+        ~Borrowed() { self_.Return(conn_); }
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        PGconn* get() const { return conn_; }
+
+    private:
+        PostgresStorage& self_;
+        PGconn* conn_;
+    };
+
+    // Runs one statement on a free connection (reconnecting a broken one once: every statement
+    // run alone is one that may be sent twice).
     Result Exec(const std::string& sql, const std::vector<Param>& params = {});
+    // Runs body(conn) between BEGIN and a COMMIT that must report it committed; rolls back and
+    // throws on any failure. Its statements are not sent again after a lost connection: the
+    // outcome of a commit whose answer was lost is not known.
+    template <typename Body> auto InTransaction(Body&& body);
+    void Migrate();
     PGconn* Borrow();
     void Return(PGconn* conn);
 
@@ -96,7 +120,38 @@ private:
     std::condition_variable freed_;
     std::vector<PGconn*> all_;
     std::vector<PGconn*> free_;
+    ProbeCache probe_;
 };
+
+// Runs `sql` on `conn`. `retry`: a connection found broken (a restarted database) is made again
+// and the statement sent once more.
+Result Run(PGconn* conn, const std::string& sql, const std::vector<Param>& params = {}, bool retry = false) {
+    std::vector<const char*> values;
+    for (const Param& p : params) {
+        values.push_back(p ? p->c_str() : nullptr);
+    }
+    for (int attempt = 0;; ++attempt) {
+        // A statement without parameters may hold several (a migration).
+        Result result(params.empty() ? PQexec(conn, sql.c_str())
+                                     : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                    values.data(), nullptr, nullptr, 0));
+        if (PQstatus(conn) != CONNECTION_OK && retry && attempt == 0) {
+            PQreset(conn);
+            continue;
+        }
+        if (!result.Ok()) {
+            std::string message = result.Error();
+            if (message.empty()) {
+                message = PQerrorMessage(conn);
+                while (!message.empty() && message.back() == '\n') {
+                    message.pop_back();
+                }
+            }
+            throw StorageError("PostgreSQL: " + message);
+        }
+        return result;
+    }
+}
 
 PGconn* Connect(const std::string& conninfo) {
     PGconn* conn = PQconnectdb(conninfo.c_str());
@@ -106,7 +161,7 @@ PGconn* Connect(const std::string& conninfo) {
         while (!message.empty() && message.back() == '\n') {
             message.pop_back();
         }
-        throw std::runtime_error("PostgreSQL: " + message);
+        throw StorageError("PostgreSQL: " + message);
     }
     // The server's notices ("already exists, skipping") are not news.
     PQsetNoticeProcessor(
@@ -126,10 +181,61 @@ PostgresStorage::PostgresStorage(const std::string& conninfo) : conninfo_(connin
         }
     }
     free_ = all_;
-    // Servers starting together must not race to create the table.
-    Exec("SELECT pg_advisory_lock(7270001)");
-    Exec(SchemaSql("BIGSERIAL PRIMARY KEY"));
-    Exec("SELECT pg_advisory_unlock(7270001)");
+    try {
+        Migrate();
+    } catch (...) {
+        for (PGconn* conn : all_) {
+            PQfinish(conn);
+        }
+        throw;
+    }
+}
+
+template <typename Body> auto PostgresStorage::InTransaction(Body&& body) {
+    const Borrowed conn(*this);
+    Run(conn.get(), "BEGIN", {}, true);
+    try {
+        auto value = body(conn.get());
+        const Result committed = Run(conn.get(), "COMMIT");
+        if (committed.Tag() != "COMMIT") {
+            throw StorageError("PostgreSQL: the transaction was rolled back (" + committed.Tag() + ")");
+        }
+        return value;
+    } catch (...) {
+        // Never back to the pool inside a transaction (a broken connection is made again by
+        // the next BEGIN).
+        if (PQstatus(conn.get()) == CONNECTION_OK && PQtransactionStatus(conn.get()) != PQTRANS_IDLE) {
+            PQclear(PQexec(conn.get(), "ROLLBACK"));
+        }
+        throw;
+    }
+}
+
+void PostgresStorage::Migrate() {
+    const std::vector<Migration>& migrations = Migrations();
+    for (bool done = false; !done;) {
+        done = InTransaction([&](PGconn* conn) {
+            // Servers starting together take turns (this key also keeps out the first servers'
+            // session lock around their CREATE TABLE).
+            Run(conn, "SELECT pg_advisory_xact_lock(7270001)");
+            Run(conn, SchemaVersionSql);
+            const auto version = static_cast<std::size_t>(Run(conn, CurrentVersionSql).Int(0, 0));
+            if (version > migrations.size()) {
+                throw StorageError(NewerSchemaMessage(static_cast<int>(version)));
+            }
+            if (version == migrations.size()) {
+                try {
+                    Run(conn, SchemaCheckSql);
+                } catch (const StorageError& e) {
+                    throw StorageError(MissingTableMessage(e.what()));
+                }
+                return true;
+            }
+            Run(conn, migrations[version].postgres);
+            Run(conn, RecordVersionSql, {Str(static_cast<std::int64_t>(version + 1)), Str(UnixNow())});
+            return false;
+        });
+    }
 }
 
 PostgresStorage::~PostgresStorage() {
@@ -155,45 +261,42 @@ void PostgresStorage::Return(PGconn* conn) {
 }
 
 Result PostgresStorage::Exec(const std::string& sql, const std::vector<Param>& params) {
-    std::vector<const char*> values;
-    for (const Param& p : params) {
-        values.push_back(p ? p->c_str() : nullptr);
-    }
-    PGconn* conn = Borrow();
-    struct Giver {
-        PostgresStorage* self;
-        PGconn* conn;
-        ~Giver() { self->Return(conn); }
-    } giver{this, conn};
-    for (int attempt = 0;; ++attempt) {
-        // A single statement without parameters may hold several (the schema).
-        Result result(params.empty() ? PQexec(conn, sql.c_str())
-                                     : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                    values.data(), nullptr, nullptr, 0));
-        if (PQstatus(conn) != CONNECTION_OK && attempt == 0) {
-            PQreset(conn); // a restarted database: once more on a new connection
-            continue;
-        }
-        if (!result.Ok()) {
-            throw std::runtime_error("PostgreSQL: " + result.Error());
-        }
-        return result;
-    }
+    const Borrowed conn(*this);
+    return Run(conn.get(), sql, params, true);
 }
 
 Storage::Added PostgresStorage::AddRun(const NewRun& run) {
-    const Result inserted = Exec(
-        InsertSql, {run.contentHash, run.name, run.replay, run.play, Str(run.windowSize), OptionalInt(run.claimedScore),
-                    run.client, Str(run.submitted), std::string(run.rejection ? "rejected" : "queued"),
-                    run.rejection.value_or(""), Str(run.rejection ? run.submitted : 0), run.playKey});
-    if (inserted.Rows() == 1) {
-        return {inserted.Int(0, 0), true};
+    const std::vector<Param> params = {run.contentHash,
+                                       run.name,
+                                       run.replay,
+                                       run.play,
+                                       Str(run.windowSize),
+                                       OptionalInt(run.claimedScore),
+                                       run.client,
+                                       Str(run.submitted),
+                                       std::string(run.rejection ? "rejected" : "queued"),
+                                       run.rejection.value_or(""),
+                                       Str(run.rejection ? run.submitted : 0),
+                                       run.playKey};
+    const Added added = InTransaction([&](PGconn* conn) {
+        const Result inserted = Run(conn, InsertSql, params);
+        if (inserted.Rows() == 1) {
+            return Added{inserted.Int(0, 0), true};
+        }
+        // A run of this content was committed before (a concurrent insert of it is waited for).
+        const Result found = Run(conn, "SELECT id FROM runs WHERE content_hash = $1", {run.contentHash});
+        if (found.Rows() != 1) {
+            throw StorageError("PostgreSQL: a run neither inserted nor found");
+        }
+        return Added{found.Int(0, 0), false};
+    });
+    if (added.created) {
+        const Result stored = Exec(ReadBackSql, {Str(added.id)});
+        if (stored.Rows() != 1 || stored.Text(0, 0) != run.contentHash) {
+            throw StorageError("PostgreSQL: run " + std::to_string(added.id) + " is not there after its commit");
+        }
     }
-    const Result found = Exec("SELECT id FROM runs WHERE content_hash = $1", {run.contentHash});
-    if (found.Rows() != 1) {
-        throw std::runtime_error("PostgreSQL: a run neither inserted nor found");
-    }
-    return {found.Int(0, 0), false};
+    return added;
 }
 
 std::optional<RunRecord> PostgresStorage::GetRun(std::int64_t id) {
@@ -255,11 +358,20 @@ std::int64_t PostgresStorage::QueueLength() {
 }
 
 bool PostgresStorage::Ping() {
-    try {
-        return Exec("SELECT 1").Int(0, 0) == 1;
-    } catch (const std::runtime_error&) {
-        return false;
+    return probe_.Get([this] {
+        Exec(ProbeSql, {Str(UnixNow())});
+        return true;
+    });
+}
+
+NameRecord PostgresStorage::RecordName(const std::string& name, const std::string& skeleton,
+                                       const std::string& skeletonVersion) {
+    // A conflicting insert under way elsewhere is waited for, so the name looked for next is
+    // committed if it is there at all.
+    if (Exec(RecordNameSql, {name, skeleton, skeletonVersion, Str(UnixNow())}).Rows() == 1) {
+        return NameRecord::Recorded;
     }
+    return Exec(FindNameSql, {name}).Rows() == 1 ? NameRecord::Same : NameRecord::LookAlike;
 }
 
 } // namespace

@@ -10,7 +10,11 @@ std::string Fill(std::string sql, const std::string& key, const std::string& val
     return sql;
 }
 
-std::string SchemaSql(const std::string& idType) {
+namespace {
+
+// The runs table as the first servers made it (IF NOT EXISTS: applied to one of their databases,
+// which has no schema_version yet, it changes nothing). `idType` is the id column's type.
+std::string FirstSchemaSql(const std::string& idType) {
     return "CREATE TABLE IF NOT EXISTS runs ("
            "id " +
            idType +
@@ -38,17 +42,66 @@ std::string SchemaSql(const std::string& idType) {
            "CREATE INDEX IF NOT EXISTS runs_board ON runs (status, play, grade, window_size, score DESC, id)";
 }
 
+// The names posted, each under its confusable skeleton: the unique index lets one name own a
+// skeleton. skeleton_version says which version of the skeleton data made it, so that a later
+// one can be told from it.
+constexpr const char* NamesSql = "CREATE TABLE names (name TEXT PRIMARY KEY, skeleton TEXT NOT NULL, "
+                                 "skeleton_version TEXT NOT NULL, recorded BIGINT NOT NULL);"
+                                 "CREATE UNIQUE INDEX names_skeleton ON names (skeleton)";
+
+// The row Ping() rewrites.
+constexpr const char* HealthSql = "CREATE TABLE health (id INTEGER PRIMARY KEY, probed BIGINT NOT NULL)";
+
+} // namespace
+
+const std::vector<Migration>& Migrations() {
+    static const std::vector<Migration> migrations = {
+        {"the runs table", FirstSchemaSql("INTEGER PRIMARY KEY"), FirstSchemaSql("BIGSERIAL PRIMARY KEY")},
+        {"the names table", NamesSql, NamesSql},
+        {"the health probe's row", HealthSql, HealthSql},
+    };
+    return migrations;
+}
+
+std::string NewerSchemaMessage(int found) {
+    return "the database is at schema version " + std::to_string(found) + ", newer than this server's " +
+           std::to_string(Migrations().size()) + ": run a newer wadamoku-server on it";
+}
+
+std::string MissingTableMessage(const std::string& error) {
+    return "the database lacks a table that its schema_version says it has (dropped by hand? drop schema_version, "
+           "runs, names and health to start afresh): " +
+           error;
+}
+
 } // namespace Server
 
 #include "server/storage/Storage.h"
 
 #include <chrono>
+#include <utility>
 
 namespace Server {
 
 std::int64_t UnixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+ProbeCache::ProbeCache(std::chrono::milliseconds interval, Clock now) : interval_(interval), now_(std::move(now)) {}
+
+bool ProbeCache::Get(const std::function<bool()>& probe) {
+    std::lock_guard lock(mutex_);
+    const auto now = now_();
+    if (!last_ || now - *last_ >= interval_) {
+        try {
+            ok_ = probe();
+        } catch (const std::exception&) {
+            ok_ = false;
+        }
+        last_ = now;
+    }
+    return ok_;
 }
 
 const char* StatusName(RunStatus status) {

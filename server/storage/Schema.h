@@ -1,18 +1,44 @@
 // The one schema of both engines. Every run is one row: the board it belongs to is named by
 // (play, grade, window_size), so the boards of every play version stay readable side by side and
 // each run says which play version plays it.
+//
+// The schema is built by an ordered list of migrations. A database records in schema_version
+// each migration applied to it; at open every later one is applied, each in a transaction of its
+// own, and a database that has one this server does not know is refused (a newer server made
+// it). A migration once released is never edited: a change to the schema is a new migration at
+// the end of the list.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Server {
 
 // `sql` with "{key}" replaced by `value`.
 std::string Fill(std::string sql, const std::string& key, const std::string& value);
 
-// The CREATE statements, with `idType` as the id column's type ("INTEGER PRIMARY KEY" on SQLite,
-// "BIGSERIAL PRIMARY KEY" on PostgreSQL), separated by ';'.
-std::string SchemaSql(const std::string& idType);
+struct Migration {
+    const char* about;
+    // The statements of each engine, separated by ';'.
+    std::string sqlite;
+    std::string postgres;
+};
+
+// Migration N (from 1) is Migrations()[N - 1].
+const std::vector<Migration>& Migrations();
+
+// The table of applied migrations, made before anything else (the same on both engines).
+constexpr const char* SchemaVersionSql =
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, applied BIGINT NOT NULL)";
+constexpr const char* CurrentVersionSql = "SELECT COALESCE(MAX(version), 0) FROM schema_version";
+constexpr const char* RecordVersionSql = "INSERT INTO schema_version (version, applied) VALUES ($1, $2)";
+// Thrown by an engine for a database newer than this server.
+std::string NewerSchemaMessage(int found);
+// Reads every table the migrations make (no rows): run after them, it fails on a database whose
+// schema_version outlived a table dropped by hand. A migration that adds a table adds it here.
+constexpr const char* SchemaCheckSql = "SELECT 1 FROM runs, names, health LIMIT 0";
+// Thrown when SchemaCheckSql fails.
+std::string MissingTableMessage(const std::string& error);
 
 // Columns read into a RunRecord, in the order of ReadRun (server/storage/Storage.h).
 constexpr const char* RunColumns = "id, status, name, play, window_size, claimed, submitted, hidden, grade, score, "
@@ -45,6 +71,16 @@ constexpr const char* TopSql = // $1 play, $2 grade, $3 window size, $4 limit
 constexpr const char* RankSql = // $1 play, $2 grade, $3 window size, $4 score, $5 id
     "SELECT COUNT(*) FROM runs WHERE " WADAMOKU_BOARD_RUNS " AND (score > $4 OR (score = $4 AND id < $5))";
 #undef WADAMOKU_BOARD_RUNS
+// The run `id` is, read back after its insert was committed.
+constexpr const char* ReadBackSql = "SELECT content_hash FROM runs WHERE id = $1";
+// The health probe: one row rewritten.
+constexpr const char* ProbeSql = // $1 now
+    "INSERT INTO health (id, probed) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET probed = excluded.probed";
+// A name and its skeleton, unless either is taken; then whether the name is.
+constexpr const char* RecordNameSql = // $1 name, $2 skeleton, $3 skeleton version, $4 now
+    "INSERT INTO names (name, skeleton, skeleton_version, recorded) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING "
+    "RETURNING name";
+constexpr const char* FindNameSql = "SELECT 1 FROM names WHERE name = $1";
 constexpr const char* InsertSql = // $1 .. $12
     "INSERT INTO runs (content_hash, name, replay, play, window_size, claimed, client, submitted, status, reason, "
     "settled, play_key) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT (content_hash) DO "

@@ -3,15 +3,28 @@
 // before the answer leaves, and stays "queued" until a worker settles it: a worker holds a run
 // under a lease that it renews while it re-plays; a lease that runs out (its holder died) hands
 // the run back to the queue.
+//
+// Every call either does what it says or throws StorageError: a step that fails (a full disk, a
+// lost connection, a commit the database refused) is never taken for success.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Server {
+
+// A storage step failed; nothing the call would have changed can be counted on.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Seconds since the Unix epoch.
 std::int64_t UnixNow();
@@ -105,12 +118,21 @@ struct ScoreQuery {
     int limit = 10;
 };
 
+// How RecordName found a name.
+enum class NameRecord {
+    Recorded,  // new, and its skeleton was free: it is now the skeleton's name
+    Same,      // this exact name was recorded before
+    LookAlike, // its skeleton is another recorded name's
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
 
     // Stores `run` unless a run of the same content hash is stored: the id of the stored run
-    // and whether it is new.
+    // and whether it is new. Returns only once the run is committed and read back; an id it
+    // returns is always stored (a call that throws may still have stored the run: posting it
+    // again finds it).
     struct Added {
         std::int64_t id = 0;
         bool created = false;
@@ -136,13 +158,41 @@ public:
     virtual int RankOf(const RunRecord& run) = 0;
     virtual bool SetHidden(std::int64_t id, bool hidden) = 0;
     virtual std::int64_t QueueLength() = 0;
-    // True when the database answers.
+    // True when the database can be read and written: a one-row write, made at most once a
+    // second (every caller in between gets the last answer). On SQLite also false while the
+    // disk has less than a megabyte free.
     virtual bool Ping() = 0;
+
+    // Records `name` under `skeleton` (its confusable skeleton, made by `skeletonVersion` of the
+    // library that computes it) unless the name or the skeleton is recorded already. The
+    // skeleton's unique index decides between concurrent posts, also those of two servers
+    // sharing a database. Names stored in runs before the names table existed are not in it.
+    virtual NameRecord RecordName(const std::string& name, const std::string& skeleton,
+                                  const std::string& skeletonVersion) = 0;
 };
 
-// SQLite in `dataDir`/runs.sqlite (WAL). Throws std::runtime_error when it cannot be opened.
+// The last answer of a probe, asked again only once `interval` has passed since the last probe.
+// Callers that come while a probe is under way wait for its answer.
+class ProbeCache {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ProbeCache(std::chrono::milliseconds interval = std::chrono::seconds(1),
+                        Clock now = std::chrono::steady_clock::now);
+    bool Get(const std::function<bool()>& probe);
+
+private:
+    std::chrono::milliseconds interval_;
+    Clock now_;
+    std::mutex mutex_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    bool ok_ = false;
+};
+
+// SQLite in `dataDir`/runs.sqlite (WAL). The folder is made 0700 when it is new (or tightened to
+// it when it holds nothing but the server's files) and the database files are 0600. Throws
+// StorageError when it cannot be opened, or its schema is newer than this server's.
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& dataDir);
-// PostgreSQL at `conninfo` (a postgresql:// URI or key=value words). Throws std::runtime_error.
+// PostgreSQL at `conninfo` (a postgresql:// URI or key=value words). Throws StorageError.
 std::unique_ptr<Storage> OpenPostgresStorage(const std::string& conninfo);
 
 } // namespace Server

@@ -58,7 +58,8 @@ void WorkerPool::Stop() {
 
 void WorkerPool::Work(int index) {
     while (!stopping_) {
-        const std::string owner = instance_ + std::to_string(index) + ":" + std::to_string(++claims_);
+        // Ends in ':' so that it is no other owner's prefix (ReleaseLeases takes a prefix).
+        const std::string owner = instance_ + std::to_string(index) + ":" + std::to_string(++claims_) + ":";
         std::optional<Job> job;
         try {
             job = storage_.ClaimJob(owner, LeaseSeconds);
@@ -111,7 +112,19 @@ void WorkerPool::Verify(const Job& job, const std::string& owner) {
         const BoardCache::Change change(boards_);
         settled = storage_.Settle(job.id, owner, verdict);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "wadamoku-server: settling run %lld: %s\n", static_cast<long long>(job.id), e.what());
+        // A verdict that is not stored does not count: the run stays queued and is re-played
+        // later. It is handed back at once, the attempt not counted (the run is not to blame);
+        // if the database cannot take that either, the lease runs out instead.
+        std::fprintf(stderr, "wadamoku-server: run %lld %s but the verdict was not stored, back to the queue: %s\n",
+                     static_cast<long long>(job.id), StatusName(verdict.status), e.what());
+        try {
+            storage_.ReleaseLeases(owner);
+        } catch (const std::exception&) {
+        }
+        if (!stopping_) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return;
     }
     metrics_.ObserveVerification(verdict.seconds);
     const bool ok = verdict.status == RunStatus::Verified;
