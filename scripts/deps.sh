@@ -8,7 +8,7 @@ PACKAGES=(
     libgtest-dev googletest
     # The leaderboard server (server/): HTTP, JSON, SQLite, PostgreSQL's client, seccomp.
     libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev
-    libicu-dev # names: UTF-8, normalisation, look-alikes
+    libicu-dev libssl-dev # names (UTF-8, normalisation, look-alikes), SHA-256
 )
 # Building the Debian package (scripts/package.sh) and checking it as installed.
 PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)

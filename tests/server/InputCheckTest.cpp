@@ -161,6 +161,9 @@ TEST(ContentHash, IsSha256) {
     // 56 bytes: the length no longer fits the first block.
     const auto two = Server::Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq");
     EXPECT_EQ(Server::Hex(two.data(), two.size()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    const auto million = Server::Sha256(std::string(1000000, 'a'));
+    EXPECT_EQ(Server::Hex(million.data(), million.size()),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(ContentHash, IgnoresCommentsBlankLinesAndSpacingButNotContent) {
