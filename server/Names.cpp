@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 #include <unicode/uversion.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,9 +76,9 @@ std::optional<icu::UnicodeString> FromUtf8(std::string_view text) {
     return out;
 }
 
-icu::UnicodeString NfcOf(std::string_view name) {
+icu::UnicodeString NfcOf(const icu::UnicodeString& text) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString nfc = Nfc().normalize(icu::UnicodeString::fromUTF8(name), status);
+    icu::UnicodeString nfc = Nfc().normalize(text, status);
     if (U_FAILURE(status)) {
         Fail("NFC", status);
     }
@@ -141,10 +142,11 @@ std::optional<std::string> NameProblem(std::string_view name) {
     if (name.empty()) {
         return "the name is empty";
     }
-    if (!FromUtf8(name)) {
+    const auto text = FromUtf8(name);
+    if (!text) {
         return "the name is not UTF-8";
     }
-    const icu::UnicodeString nfc = NfcOf(name);
+    const icu::UnicodeString nfc = NfcOf(*text);
     bool visible = false;
     int marks = 0;
     int mostMarks = 0;
@@ -179,12 +181,12 @@ std::optional<std::string> NameProblem(std::string_view name) {
 }
 
 std::string NormalName(std::string_view name) {
-    return ToUtf8(NfcOf(name));
+    return ToUtf8(NfcOf(icu::UnicodeString::fromUTF8(name)));
 }
 
 std::string NameSkeleton(std::string_view name) {
     // Blanks first: invisible characters dropped, white space one space between words.
-    const icu::UnicodeString nfc = NfcOf(name);
+    const icu::UnicodeString nfc = NfcOf(icu::UnicodeString::fromUTF8(name));
     icu::UnicodeString words;
     bool space = false;
     for (std::int32_t i = 0; i < nfc.length(); i = nfc.moveIndex32(i, 1)) {
