@@ -52,8 +52,10 @@ TEST(NameCheck, PassesNamesPlayersWriteAndSaysWhyOthersAreRefused) {
         {"Σοφία", ""},
         {"محمد", ""},
         {"O'Brien", ""},
-        {"😀 fish", ""},   // a symbol beside a letter
-        {"✓", ""},        // a symbol alone
+        {"😀 fish", ""}, // a symbol beside a letter
+        {"✓", ""},      // a symbol alone
+        // A skin tone, a flag, a keycap (a digit and two marks), a family joined by U+200D.
+        {"👍🏽 🇯🇵 1️⃣ 👨‍👩‍👧", ""},
         {"a\u200Bb", ""}, // the invisible character is no name, but may sit inside one
         {std::string(32, 'x'), ""},
         {Repeat("魚", 32), ""},
