@@ -71,7 +71,8 @@ class Names(CheckRunner):
         status, answer = post_run(self.server, self.fresh_replay(), sent)
         expect(status == 202, "%d %s" % (status, answer))
         status, run = get_json(self.server, "/api/runs/%d" % answer["id"])
-        expect(status == 200 and run["name"] == stored, "stored as %s, not %s" % (ascii(run.get("name")), ascii(stored)))
+        expect(status == 200 and run["name"] == stored,
+               "stored as %s, not %s" % (ascii(run.get("name")), ascii(stored)))
         return answer["id"]
 
     def nfc_and_nfd_are_stored_alike(self):
