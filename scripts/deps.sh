@@ -8,9 +8,11 @@ PACKAGES=(
     libgtest-dev googletest
     # The leaderboard server (server/): HTTP, JSON, SQLite, PostgreSQL's client, seccomp.
     libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev
+    libicu-dev libssl-dev # names (UTF-8, normalisation, look-alikes), SHA-256
 )
 # Building the Debian package (scripts/package.sh) and checking it as installed.
 PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
+WEB_BUILD=(emscripten node-acorn python3-fonttools)
 case "${1:-}" in
 --test) PACKAGES+=(clang clang-format python3 libclang-rt-14-dev xvfb xauth "${PACKAGE_TOOLS[@]}") ;;
 --package) PACKAGES+=("${PACKAGE_TOOLS[@]}") ;;
@@ -18,8 +20,12 @@ case "${1:-}" in
 # the libraries' own builds use, and Wine with Xvfb to run its checks (tests/windows/run.sh).
 --windows) PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev zip unzip wine wine64 xvfb xauth imagemagick) ;;
-# The web page (scripts/web.sh) and its browser tests (tests/web/run.sh).
---web) PACKAGES+=(emscripten node-acorn chromium chromium-driver python3-selenium python3-fonttools) ;;
+# The web page (scripts/web.sh, and scripts/serve.sh through it): Emscripten, the parser its
+# JavaScript optimiser needs, the font subsetter.
+--web-build) PACKAGES+=("${WEB_BUILD[@]}") ;;
+# The web page and its browser tests (tests/web/run.sh): Chromium (about 400 MB more), driven
+# by Selenium.
+--web) PACKAGES+=("${WEB_BUILD[@]}" chromium chromium-driver python3-selenium) ;;
 # The server's tests against PostgreSQL (tests/server/run.sh): a throwaway cluster and psql.
 --server) PACKAGES+=(postgresql-15 postgresql-client-15) ;;
 # The server's benchmark (bench/server.sh): an HTTP load generator and nginx to compare with.

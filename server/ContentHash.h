@@ -16,7 +16,7 @@ std::string NormalizeReplayText(std::string_view text);
 // SHA-256 of NormalizeReplayText(text), as 64 lower-case hex digits.
 std::string ContentHash(std::string_view text);
 
-// SHA-256 of `bytes`.
+// SHA-256 of `bytes` (OpenSSL's libcrypto).
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 std::string Hex(const std::uint8_t* bytes, std::size_t size);
 

@@ -12,6 +12,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
 started=$(date +%s)
+# The page's build packages and Chromium with its driver.
+scripts/deps.sh --web
 scripts/web.sh
 cmake --build build/release --target wadamoku
 server=()
