@@ -59,7 +59,7 @@ TEST(NameCheck, PassesNamesPlayersWriteAndSaysWhyOthersAreRefused) {
         {"a\u200Bb", ""}, // the invisible character is no name, but may sit inside one
         {std::string(32, 'x'), ""},
         {Repeat("魚", 32), ""},
-        {std::string(31, 'a') + "e\u0301", ""}, // 33 code points as sent, 32 in NFC
+        {Repeat("a", 31) + "e\u0301", ""}, // 33 code points as sent, 32 in NFC
         {WithMarks("x", 3), ""},
         {"e\u0301\u0302\u0304\u0306", ""}, // 4 marks as sent, 3 once the first is part of the é
 
