@@ -28,7 +28,7 @@ cmake --build build/release --target assets assetgen
 # sounds are newer.
 RES=build/web-build/Resource
 if [ ! -f "$RES.stamp" ] || [ -n "$(find build/release/Resource build/release/tools/assetgen/assetgen -newer "$RES.stamp" -print -quit)" ]; then
-    rm -rf "$RES" build/web-build/index.html
+    rm -rf "$RES" build/web-build/index.js
     mkdir -p build/web-build
     cp -a build/release/Resource "$RES"
     build/release/tools/assetgen/assetgen "$RES" --sounds-only --mp3-quality 6
@@ -79,12 +79,17 @@ cmake --build build/web-build --target wadamoku
 
 rm -rf build/web
 mkdir -p build/web/licenses
-cp build/web-build/index.{html,js,wasm,data} build/web/
-# The page's own scripts (no inline script: the leaderboard's site allows scripts from files only),
-# what installs it on a phone's home screen (the manifest and the icons the icon painter made),
-# then its version, written into the page and into the service worker that keeps it for playing
-# offline (scripts/web-stamp.py).
-cp web/page.js web/touch.js web/leaderboard.js web/manifest.webmanifest build/web/
+cp build/web-build/index.{js,wasm,data} build/web/
+# The page and its own modules (no inline script: the leaderboard's site allows scripts from files
+# only), what installs it on a phone's home screen (the manifest and the icons the icon painter
+# made), then its version, written into the page, onto each import of its modules and into the
+# service worker that keeps it for playing offline (scripts/web-stamp.py, which also finds every
+# module the page imports).
+cp web/shell.html build/web/index.html
+for script in web/*.js; do
+    [ "$script" = web/sw.js ] || cp "$script" build/web/
+done
+cp web/manifest.webmanifest build/web/
 mkdir -p build/web/icons
 cp build/release/icons/web/*.png build/web/icons/
 echo "build/web: version $(scripts/web-stamp.py build/web)"

@@ -13,7 +13,11 @@ Checks:
              keys the game reads (with their defaults), the items of a replay's header and the
              trace events the game writes, no more and no fewer;
   links      every relative link of the Markdown documents leads to a file or folder that exists,
-             and to one of its headings when it names one (#anchor).
+             and to one of its headings when it names one (#anchor);
+  touch      the web page's touch controls (the module of web/ whose line starts "// The kit's
+             button bits") hold the kit's button bits: each of its constants, DOWN, BUTTON1,
+             ESCAPE..., has the value of the kit's BitDown, BitButton1, BitEscape... (the kit's
+             ButtonBit enum). The comparison first proves itself on copies with a wrong bit.
 
 The code is searched by what it says, not by file name, so files may move between folders.
 """
@@ -31,6 +35,8 @@ MAN_PAGE = "dist/wadamoku.6.in"
 WINDOWS_README = "dist/windows/README.txt"
 PAGE = "web/shell.html"
 REFERENCE = "docs/reference.md"
+# The folder of the page's modules, one of which copies the kit's button bits.
+WEB = "web"
 # The documents whose links are followed.
 MARKDOWN = ["README.md", "docs", "bench/README.md"]
 # Folders that hold no game code (the sources are everything else).
@@ -349,6 +355,97 @@ def check_reference(root, failures):
     failures.compare_sets("code", REFERENCE + " (Trace)", doc_events, "the game's code", code_events)
 
 
+# ---- The touch controls' button bits against the kit's ------------------------------------
+
+BITS_MARK = "// The kit's button bits"
+INTEGER = r"(?:0x[0-9a-fA-F]+|[0-9]+)"
+
+
+def integer(text):
+    return int(text, 16) if text.lower().startswith("0x") else int(text)
+
+
+def kit_bits(code):
+    """{name without "Bit": value} of the kit's ButtonBit enum in `code`, or None without one."""
+    enum = re.search(r"enum\s+ButtonBit\b[^{]*\{([^}]*)\}", code)
+    if enum is None:
+        return None
+    bits = {}
+    for name, value, shift in re.findall(r"\bBit(\w+)\s*=\s*(%s)\s*(?:<<\s*(%s))?" % (INTEGER, INTEGER), enum.group(1)):
+        bits[name] = integer(value) << (integer(shift) if shift else 0)
+    return bits
+
+
+def page_bits(text):
+    """{NAME: value} of the declaration that follows the button bits' mark in `text`, or None
+    without the mark."""
+    lines = text.split("\n")
+    start = next((i for i, line in enumerate(lines) if line.strip().startswith(BITS_MARK)), None)
+    if start is None:
+        return None
+    declaration = []
+    for line in lines[start + 1:]:
+        declaration.append(line)
+        if ";" in line:
+            break
+    body = re.sub(r"^\s*(?:const|let|var)\s+", "", " ".join(declaration)).split(";")[0]
+    bits = {}
+    for item in body.split(","):
+        m = re.fullmatch(r"\s*([A-Z][A-Z0-9_]*)\s*=\s*(%s)\s*" % INTEGER, item)
+        bits[m.group(1) if m else item.strip()] = integer(m.group(2)) if m else None
+    return bits
+
+
+def compare_bits(kit, page, where):
+    """The differences between the page's copy (`where`) and the kit's bits, as sentences."""
+    out = []
+    for name, value in page.items():
+        kit_name = name.title().replace("_", "")  # BUTTON1 -> Button1, the kit's BitButton1
+        if value is None:
+            out.append("%s has %r, not a NAME = number the check can read" % (where, name))
+        elif kit_name not in kit:
+            out.append("%s has %s, the kit has no Bit%s" % (where, name, kit_name))
+        elif kit[kit_name] != value:
+            out.append("%s has %s = %#x, the kit's Bit%s is %#x" % (where, name, value, kit_name, kit[kit_name]))
+    if not page:
+        out.append("%s copies none of the kit's button bits" % where)
+    return out
+
+
+# A kit, and copies of its bits the comparison must refuse or take: (what, the copy's declaration,
+# whether it is wrong).
+BITS_FIXTURE_KIT = "enum ButtonBit : std::int32_t { BitDown = 1 << 0, BitUp = 1 << 3, BitButton1 = 1 << 4, " \
+                   "BitEscape = 1 << 12, };"
+BITS_CASES = [
+    ("the same bits", "const DOWN = 1, UP = 8, BUTTON1 = 0x10, ESCAPE = 0x1000;", False),
+    ("a wrong bit", "const DOWN = 1, UP = 8, BUTTON1 = 0x10, ESCAPE = 0x800;", True),
+    ("two bits swapped", "const DOWN = 8, UP = 1;", True),
+    ("a name the kit lacks", "const DOWN = 1, START = 0x20;", True),
+    ("a value the check cannot read", "const DOWN = 1, UP = 1 << 3;", True),
+]
+
+
+def check_touch_bits(root, failures):
+    kit = kit_bits(game_sources(root))
+    for what, declaration, wrong in BITS_CASES:
+        said = compare_bits(kit_bits(BITS_FIXTURE_KIT), page_bits(BITS_MARK + "\n" + declaration), "the copy")
+        if bool(said) != wrong:
+            failures.add("touch", "the comparison %s %s: %s" % ("missed" if wrong else "refused", what, said))
+    if kit is None:
+        failures.add("touch", "no ButtonBit enum found in the game's sources: tools/docs-check.py needs updating")
+        return
+    copies = []
+    for name in sorted(os.listdir(os.path.join(root, WEB))):
+        if name.endswith(".js"):
+            bits = page_bits(read(root, os.path.join(WEB, name)))
+            if bits is not None:
+                copies.append(name)
+                for line in compare_bits(kit, bits, "%s/%s" % (WEB, name)):
+                    failures.add("touch", line)
+    if not copies:
+        failures.add("touch", "no module of %s/ copies the kit's button bits (a line starting %r)" % (WEB, BITS_MARK))
+
+
 # ---- Links ----------------------------------------------------------------------------------
 
 def heading_anchors(text):
@@ -393,7 +490,7 @@ def main():
     root = os.path.abspath(args.root)
     failures = Failures()
     for check in (lambda: check_keys(root, failures, args.write), lambda: check_reference(root, failures),
-                  lambda: check_links(root, failures)):
+                  lambda: check_links(root, failures), lambda: check_touch_bits(root, failures)):
         try:
             check()
         except (OSError, ValueError) as e:
@@ -403,7 +500,7 @@ def main():
     if failures.lines:
         print("docs-check: FAILED, %d differences" % len(failures.lines))
         return 1
-    print("docs-check: the key lists, the manual page, the reference and the links agree")
+    print("docs-check: the key lists, the manual page, the reference, the links and the touch controls' bits agree")
     return 0
 
 

@@ -113,7 +113,7 @@ void RunInPage(Framework::Application& app, std::function<void(int)> onEnd) {
 
 } // namespace Web
 
-// The page's touch controls (page.js): the buttons they hold now, as the kit's button bits. Called
+// The page's touch controls (touch.js): the buttons they hold now, as the kit's button bits. Called
 // on every touch that starts, moves or ends, and with 0 when every finger is lifted, a touch is
 // cancelled or the page is hidden.
 extern "C" EMSCRIPTEN_KEEPALIVE void wadamoku_screen_buttons(int bits) {

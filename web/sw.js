@@ -8,17 +8,21 @@
 //   versions' caches. Nothing is kept from a version in part.
 // - The page itself comes from the network first: after the site serves a new version, the next
 //   load runs it, whole. Offline, the kept page runs instead.
-// - The program's files are asked for with the page's version (index.js?v=..., see page.js): the
+// - The program's files and the page's modules are asked for with the page's version
+//   (index.js?v=..., see program.js; each module imports the next as ./NAME.js?v=...): the
 //   worker's own version comes from its cache, another version's from the network (or from a
 //   cache that has that very address). One page never mixes two versions.
 // - Everything else (the leaderboard's API, replays, licences) is the network's alone.
 "use strict";
 const VERSION = "@WADAMOKU_VERSION@";
-const FILES = "@WADAMOKU_FILES@"; // [[path, sha256 hex], ...]; the page's own with its version
+// [[path, sha256 hex, asked for with ?v=VERSION], ...]: the page (its sum left out, see keep()),
+// the program's files, every module the page imports, its manifest and icons.
+const FILES = "@WADAMOKU_FILES@";
 const CACHE = "wadamoku-" + VERSION;
-// The files asked for with ?v=VERSION; the rest by their plain address.
-const TAGGED = new Set(["index.js", "index.wasm", "index.data", "page.js", "touch.js", "leaderboard.js"]);
-const SUMS = new Map(FILES);
+// The files asked for with ?v=VERSION (the program's and the page's modules); the rest by their
+// plain address.
+const TAGGED = new Set(FILES.filter(file => file[2]).map(file => file[0]));
+const SUMS = new Map(FILES.map(file => [file[0], file[1]]));
 
 function scopePath() {
   return new URL(self.registration.scope).pathname;

@@ -1,0 +1,166 @@
+// Sending runs to the leaderboard, on its site only: a run that sets a new high score here is
+// offered for sending, never sent by itself; the kept best run, or a best.replay from the
+// player's computer, can be sent at any time. After sending, the run is followed until the
+// server has re-played it. Each failure says what happened, with a retry where one can help.
+import * as api from "./api.js";
+import { showMine } from "./leaderboard.js";
+import { GRADES, readReplay } from "./replay.js";
+import { bestRun } from "./storage.js";
+
+const NAME_KEY = "wadamoku.name";
+// How often a queued run is asked after.
+const POLL_MS = 1000;
+
+const $ = id => document.getElementById(id);
+const offer = document.querySelector("#send .offer"), form = $("send-form"), nameField = $("send-name");
+const sendButton = $("send-go"), sendStatus = $("send-status"), bestButton = $("send-best");
+const fileField = $("send-file");
+
+// The replay waiting to be sent, or null.
+let pending = null;
+
+function say(text, kind, retry) {
+  sendStatus.textContent = text;
+  sendStatus.className = kind || "";
+  if (retry) {
+    const again = document.createElement("button");
+    again.type = "button";
+    again.tabIndex = -1;
+    again.textContent = "Retry";
+    again.style.marginLeft = "0.5em";
+    again.addEventListener("click", retry);
+    sendStatus.appendChild(again);
+  }
+}
+
+function giveKeysBack() {
+  document.getElementById("canvas").focus();
+}
+
+// Offers the replay `text` (called `label` on the page) for sending, once it is one.
+function offerRun(text, label) {
+  const told = readReplay(text);
+  if (told === null) {
+    pending = null;
+    form.hidden = true;
+    offer.hidden = true;
+    say(label + " is not a replay of the game.", "bad");
+    return;
+  }
+  pending = text;
+  offer.hidden = false;
+  offer.textContent = label + (told.grade !== null ? ": " + GRADES[told.grade] : "") +
+                      (told.total !== null ? ", " + told.total : "") + ". Send it to the table?";
+  form.hidden = false;
+  sendButton.disabled = api.isOffline();
+  say(api.isOffline() ? "offline: runs can be sent when the network is back." : "", api.isOffline() ? "bad" : "");
+}
+
+// Sends the pending replay under the name in the field, then follows it.
+async function send() {
+  const name = nameField.value.trim();
+  if (name === "") {
+    say("Type the name to show in the table.", "bad");
+    nameField.focus();
+    return;
+  }
+  if (pending === null) return;
+  localStorage.setItem(NAME_KEY, name);
+  nameField.blur();
+  giveKeysBack();
+  const text = pending;
+  sendButton.disabled = true;
+  say("Sending\u2026");
+  const result = await api.sendRun(name, text);
+  sendButton.disabled = api.isOffline();
+  if (result === null) return say("offline: the site does not answer, and the run was not sent.", "bad", send);
+  const reason = result.answer && typeof result.answer.error === "string" ? result.answer.error : null;
+  const wait = /^[0-9]+$/.test(result.retryAfter || "") ? " Try again in " + result.retryAfter + " s." : "";
+  if (result.status === 429) return say("Too many runs sent from here for now." + wait, "bad", send);
+  if (result.status === 503) return say("The server is too busy to take the run now." + wait, "bad", send);
+  if (result.status === 413) return say("The run was not taken: the file is over 1 MB.", "bad");
+  if (result.status === 400) return say("The run was not taken: " + (reason || "the server refused it") + ".", "bad");
+  if ((result.status !== 200 && result.status !== 202) || !result.answer || !result.answer.id) {
+    return say("The run was not sent (HTTP " + result.status + ")" + (reason ? ": " + reason : "") + ".", "bad", send);
+  }
+  form.hidden = true;
+  offer.hidden = true;
+  pending = null;
+  follow(result.answer.id);
+}
+
+// Asks after run `id` until the server has settled it.
+async function follow(id) {
+  say("Queued: the server is re-playing the run\u2026");
+  const about = await api.runState(id);
+  if (about === null) return say("Sent; offline now: its state is read when the network is back.", "bad", () => follow(id));
+  const run = about.answer || {};
+  if (about.ok && run.status === "queued") {
+    setTimeout(() => follow(id), POLL_MS);
+    return;
+  }
+  if (about.ok && run.status === "verified") {
+    say("Verified: " + GRADES[run.grade] + ", " + run.score +
+        (typeof run.rank === "number" ? ", rank " + run.rank + "." : "."), "good");
+    sendStatus.dataset.run = String(id);
+    showMine(id, run.grade);
+    return;
+  }
+  if (about.ok && run.status === "rejected") return say("Rejected: " + (run.reason || "no reason given") + ".", "bad");
+  say("Sent, but its state could not be read (HTTP " + about.status + ").", "bad", () => follow(id));
+}
+
+// Offline, sending waits; back online, it may go on.
+function connection(off) {
+  sendButton.disabled = off;
+  if (off) {
+    if (pending !== null || sendStatus.textContent === "") say("offline: runs can be sent when the network is back.", "bad");
+  } else if (/^offline/.test(sendStatus.textContent)) {
+    say(pending !== null ? "Back online: the run can be sent." : "");
+  }
+}
+
+// The "send my best run" button, shown while a best run is kept here.
+export function showBestButton() {
+  bestButton.hidden = bestRun() === null;
+}
+
+// A new high score here: offered, never sent by itself.
+export function offerBestRun() {
+  showBestButton();
+  const text = bestRun();
+  if (text !== null) offerRun(text, "New high score");
+}
+
+// Sets sending up.
+export function startSending() {
+  nameField.value = localStorage.getItem(NAME_KEY) || "";
+  // Enter in the name field sends; the field gives the keyboard back to the game after sending.
+  nameField.addEventListener("keydown", function (e) {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      sendButton.click();
+    }
+  });
+  sendButton.addEventListener("click", send);
+  bestButton.addEventListener("click", function () {
+    const text = bestRun();
+    if (text === null) return say("No best run is kept in this browser yet.", "bad");
+    offerRun(text, "Your best run");
+  });
+  fileField.addEventListener("change", async function () {
+    const file = fileField.files && fileField.files[0];
+    fileField.value = "";
+    if (!file) return;
+    if (file.size > 1024 * 1024) return say(file.name + " is over 1 MB: not a replay of the game.", "bad");
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      return say(file.name + " could not be read.", "bad");
+    }
+    offerRun(text, file.name);
+    giveKeysBack();
+  });
+  api.onConnection(connection);
+}
