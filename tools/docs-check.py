@@ -9,9 +9,10 @@ Checks:
              help line are those docs/keys.tsv makes (--write rewrites them);
   manual     the manual page (dist/wadamoku.6.in) lists the options and exit codes of
              docs/reference.md, no more and no fewer;
-  code       docs/reference.md names the options of the command line's option table, the settings
-             keys the game reads (with their defaults), the items of a replay's header and the
-             trace events the game writes, no more and no fewer;
+  code       docs/reference.md names the options of the command line's option table, the exit
+             codes of the ExitCode enum (-1 as the 255 a parent reads), the settings keys the game
+             reads (with their defaults), the items of a replay's header and the trace events the
+             game writes, no more and no fewer;
   links      every relative link of the Markdown documents leads to a file or folder that exists,
              and to one of its headings when it names one (#anchor).
 
@@ -316,6 +317,12 @@ def check_reference(root, failures):
                  if re.fullmatch(r"\.B \d+", tag)}
     failures.compare_sets("manual", REFERENCE + " (Exit codes)", {str(c) for c in doc_codes},
                           MAN_PAGE + " (EXIT STATUS)", {str(c) for c in man_codes})
+    # The enum's values as a parent process reads them: one byte, so -1 is 255.
+    enum = re.search(r"enum\s+class\s+ExitCode\s*:\s*int\s*\{([^}]*)\}", code)
+    code_codes = {str(int(v) % 256) for v in re.findall(r"\w+\s*=\s*(-?\d+)", enum.group(1))} if enum else set()
+    found("ExitCode enum", code_codes, failures)
+    failures.compare_sets("code", REFERENCE + " (Exit codes)", {str(c) for c in doc_codes}, "the ExitCode enum",
+                          code_codes)
 
     # Settings keys and their defaults.
     doc_keys = set()
