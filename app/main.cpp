@@ -10,6 +10,7 @@
 #include "platform/SdlKit.h"
 #include "platform/System.h"
 #include "replay/ExitCode.h"
+#include "replay/TraceEvents.h"
 #include "resource/Catalogue.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
     const auto end = [](int code) {
-        Framework::TraceEvent("exit").Int("code", code);
+        Framework::TraceEvent(Framework::Trace::ExitEvent).Int(Framework::Trace::Exit::Code, code);
         Framework::CloseTrace(); // a write it finds lost makes the code ExitCode::WriteFailed
     };
 #ifdef __EMSCRIPTEN__

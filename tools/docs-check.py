@@ -12,7 +12,9 @@ Checks:
   code       docs/reference.md names the options of the command line's option table, the exit
              codes of the ExitCode enum (-1 as the 255 a parent reads), the settings keys the game
              reads (with their defaults), the items of a replay's header and the trace events the
-             game writes, no more and no fewer;
+             game writes, no more and no fewer; and, for each event whose names other programs
+             share (a `LevelEvent = "level"` with its `namespace Level { ... }`), the fields and
+             values of that namespace;
   links      every relative link of the Markdown documents leads to a file or folder that exists,
              and to one of its headings when it names one (#anchor).
 
@@ -352,6 +354,20 @@ def check_reference(root, failures):
     doc_events = {name for row in markdown_table(reference, "## Trace")
                   for name in code_cells(row[0])}
     code_events = set(re.findall(r'TraceEvent(?:\s+\w+)?\(\s*"(\w+)"\s*\)', code))
+    # The events whose names are shared with their readers: `LevelEvent = "level"`, and the
+    # event's fields and values in `namespace Level { Grade = "grade"; ... }`.
+    shared = re.findall(r'std::string_view\s+(\w+)Event\s*=\s*"(\w+)"', code)
+    found("shared trace event names", shared, failures)
+    doc_rows = {name: row for row in markdown_table(reference, "## Trace") for name in code_cells(row[0])}
+    for space, event in shared:
+        code_events.add(event)
+        body = re.search(r"namespace\s+%s\s*\{([^{}]*)\}" % space, code)
+        if body is None or event not in doc_rows:
+            continue
+        code_words = set(re.findall(r'=\s*"(\w+)"', body.group(1)))
+        doc_words = set(code_cells(doc_rows[event][1]))
+        failures.compare_sets("code", "%s (Trace, %s)" % (REFERENCE, event), doc_words,
+                              "the shared names of %s" % event, code_words)
     found("trace events", code_events, failures)
     failures.compare_sets("code", REFERENCE + " (Trace)", doc_events, "the game's code", code_events)
 
