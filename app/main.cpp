@@ -1,9 +1,6 @@
 // The game program: reads the automation options, starts the kit and runs the application. The
-// one file that assembles every layer: the kit, the autoplayer and the first scene.
-// Exit codes: 0 after an orderly end (and after --help or --version), 1 when a picture or sound
-// of the Resource folder cannot be loaded, -1 after a start-up failure, 2 for a bad command line
-// or an automation file that cannot be used (reported before any window opens), 3 when the run
-// went on to its end but its trace, input record or a screenshot could not be written.
+// one file that assembles every layer: the kit, the autoplayer and the first scene. Its exit
+// codes are those of replay/ExitCode.h.
 #include "framework/Application.h"
 #include "framework/Trace.h"
 #include "framework/automation/Automation.h"
@@ -12,6 +9,8 @@
 #include "platform/NullKit.h"
 #include "platform/SdlKit.h"
 #include "platform/System.h"
+#include "replay/ExitCode.h"
+#include "replay/TraceEvents.h"
 #include "resource/Catalogue.h"
 #include "scene/Autoplay.h"
 #include "scene/LoadResource.h"
@@ -31,30 +30,32 @@ namespace {
 
 // The exit code of a program that ends before its run begins; the web page is told of it too (a
 // replay it gave that cannot be read ends here).
-int EndBeforeStart(int code) {
+int EndBeforeStart(Framework::ExitCode code) {
 #ifdef __EMSCRIPTEN__
-    Web::EndBeforeStart(code);
+    Web::EndBeforeStart(Framework::ExitValue(code));
 #endif
-    return code;
+    return Framework::ExitValue(code);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     using Framework::CommandLine;
+    using Framework::ExitCode;
+    using Framework::ExitValue;
     const std::vector<std::string> args = Platform::ProgramArguments(argc, argv);
     Framework::LaunchOptions options;
     std::string error;
     switch (CommandLine::Parse(args, options, error)) {
     case CommandLine::Outcome::Help:
         std::fputs(CommandLine::Usage(), stdout);
-        return 0;
+        return ExitValue(ExitCode::Normal);
     case CommandLine::Outcome::Version:
         std::printf("wadamoku %s\n", WADAMOKU_VERSION);
-        return 0;
+        return ExitValue(ExitCode::Normal);
     case CommandLine::Outcome::Error:
         Platform::ReportError("%s (see --help)", error.c_str());
-        return EndBeforeStart(2);
+        return EndBeforeStart(ExitCode::BadLaunch);
     case CommandLine::Outcome::Run:
         break;
     }
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     Framework::Automation automation;
     if (!automation.Prepare(options, error)) {
         Platform::ReportError("%s", error.c_str());
-        return EndBeforeStart(2);
+        return EndBeforeStart(ExitCode::BadLaunch);
     }
     if (options.autoplay) {
         automation.AddInputSource(Scene::Autoplay::MakeInputSource());
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
     app.options = options;
     app.firstSceneFactory = [] { return Framework::MakeScene<Scene::LoadResource>(); };
     const auto end = [](int code) {
-        Framework::TraceEvent("exit").Int("code", code);
-        Framework::CloseTrace(); // a write it finds lost makes the code WriteFailedExitCode
+        Framework::TraceEvent(Framework::Trace::ExitEvent).Int(Framework::Trace::Exit::Code, code);
+        Framework::CloseTrace(); // a write it finds lost makes the code ExitCode::WriteFailed
     };
 #ifdef __EMSCRIPTEN__
     // The page runs the loop after this returns (and after `automation` is gone: a page records
@@ -105,6 +106,6 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     automation.Finish();
     end(code);
-    return code == 0 ? app.exitCode : code;
+    return code == ExitValue(ExitCode::Normal) ? app.exitCode : code;
 #endif
 }

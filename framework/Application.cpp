@@ -261,8 +261,8 @@ void Application::ReportWriteFailure(const std::string& path, const char* what, 
     }
     failedWrites_.push_back(path);
     Platform::ReportError("%s: cannot write %s: %s", path.c_str(), what, reason.c_str());
-    if (exitCode == 0) {
-        exitCode = WriteFailedExitCode;
+    if (exitCode == ExitValue(ExitCode::Normal)) {
+        exitCode = ExitValue(ExitCode::WriteFailed);
     }
 }
 
@@ -354,11 +354,11 @@ int Application::Start() {
     Platform::Kit& kit = Platform::GetKit();
     if (PreInitLibrary() != 0) {
         kit.ShowMessageBox(PreInitFailedText, InitErrorCaption);
-        return -1;
+        return ExitValue(ExitCode::StartFailed);
     }
     if (InitLibrary() != 0) {
         kit.ShowMessageBox(InitFailedText, InitErrorCaption);
-        return -1;
+        return ExitValue(ExitCode::StartFailed);
     }
     return 0;
 }
@@ -378,8 +378,8 @@ int Application::Finish() {
 }
 
 int Application::Run() {
-    if (Start() != 0) {
-        return -1;
+    if (const int failed = Start(); failed != 0) {
+        return failed;
     }
     while (running && !FrameLimitReached()) {
         if (!MainLoopPass()) {

@@ -4,6 +4,7 @@
 
 #include "framework/InputControl.h"
 #include "framework/SceneBase.h"
+#include "replay/ExitCode.h"
 #include "replay/SettingsTable.h"
 
 #include <cstdint>
@@ -32,10 +33,6 @@ struct FrameTimer {
     std::int64_t windowStart = 0;
     std::int64_t lastFrame = 0;
 };
-
-// Exit code of a run that went on to its end although a file it writes for scripts and people
-// (--trace, --record, --screenshot) could not be written.
-constexpr std::int32_t WriteFailedExitCode = 3;
 
 // Options for automation and tests (see the README). Without any, the game behaves as shipped.
 struct LaunchOptions {
@@ -132,10 +129,11 @@ public:
     // the loop has to end.
     bool Step();
     // Entry steps after Instance: PreInitLibrary, InitLibrary, the loop, shut down. Exit code:
-    // -1 after a start-up failure (with its message box), else exitCode.
+    // ExitCode::StartFailed after a start-up failure (with its message box), else exitCode.
     int Run();
     // Run's first and last steps, for loops driven from outside (the browser's): PreInitLibrary
-    // and InitLibrary (0, or -1 after a failure, with its message box); shut down (exitCode).
+    // and InitLibrary (0, or ExitCode::StartFailed after a failure, with its message box); shut
+    // down (exitCode).
     int Start();
     int Finish();
     // True once options.frames is set and frameCount has reached it.
@@ -185,16 +183,17 @@ public:
     std::unique_ptr<SceneBase> scene;
     std::unique_ptr<FrameTimer> frameTimer;
     std::unique_ptr<InputControl> input;
-    // Process exit code once the loop has ended in order: 0, 1 after a resource failed to load,
-    // or WriteFailedExitCode after a failed write (see ReportWriteFailure).
-    std::int32_t exitCode = 0;
+    // Process exit code (an ExitCode's ExitValue) once the loop has ended in order: Normal,
+    // LoadFailed after a resource failed to load, or WriteFailed after a failed write (see
+    // ReportWriteFailure).
+    std::int32_t exitCode = ExitValue(ExitCode::Normal);
     // Set once a problem with the settings file (it cannot be read or saved) has been said on
     // stderr: one line per run, however many keys fail.
     bool settingsProblemSaid = false;
 
     // A file written for scripts and people could not be written: says so on stderr
     // ("wadamoku: <path>: cannot write <what>: <error>"), once per file, and makes the run end
-    // with WriteFailedExitCode unless exitCode already holds a failure. The game goes on.
+    // with ExitCode::WriteFailed unless exitCode already holds a failure. The game goes on.
     // `error` is an errno value.
     void ReportWriteFailure(const std::string& path, const char* what, int error);
     // The same with the reason in words.

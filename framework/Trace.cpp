@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "platform/Files.h"
+#include "replay/TraceEvents.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,7 +92,8 @@ std::string JsonQuote(std::string_view text) {
 
 TraceEvent::TraceEvent(std::string_view name) : active_(TraceEnabled()) {
     if (active_) {
-        line_ = "{\"frame\":" + std::to_string(Application::Instance().frameCount) + ",\"event\":" + JsonQuote(name);
+        line_ = '{' + JsonQuote(Trace::FrameField) + ':' + std::to_string(Application::Instance().frameCount) + ',' +
+                JsonQuote(Trace::EventField) + ':' + JsonQuote(name);
     }
 }
 

@@ -1,6 +1,6 @@
 // The trace: one JSON object per line describing what happened in the game, for automated
 // checks (--trace FILE). Every event carries "frame" (the frameCount of the pass in which it
-// happened) and "event" first.
+// happened) and "event" first. The names other programs read are in replay/TraceEvents.h.
 //
 //     Framework::TraceEvent("bgm").Str("name", "barado.mp3");   // written when the object dies
 //

@@ -14,16 +14,7 @@ namespace Framework {
 
 namespace {
 
-constexpr std::int64_t MaxBits = 0x3FFF; // bits 0..13: directions, buttons 1..8, Escape, Space
-
-// A number 0..max, decimal or 0x hex, the whole word.
-std::optional<std::int64_t> ParseBounded(std::string_view word, std::int64_t max) {
-    const auto value = ParseNumber<std::uint64_t>(word);
-    if (!value || *value > static_cast<std::uint64_t>(max)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(*value);
-}
+constexpr std::int32_t MaxBits = 0x3FFF; // bits 0..13: directions, buttons 1..8, Escape, Space
 
 // The script is a regular file or a FIFO (fed by another program); a folder, a device or a
 // socket is refused with a one-line message, as is a path that cannot be looked at.
@@ -94,11 +85,11 @@ bool InputScript::Parse(std::string_view text, const std::string& source, std::s
         if (!NextWord(rest).empty()) {
             return fail("unexpected text after FRAME BITS");
         }
-        const auto frame = ParseBounded(frameWord, std::numeric_limits<std::int32_t>::max());
+        const auto frame = ParseNumberIn<std::int32_t>(frameWord, 0, std::numeric_limits<std::int32_t>::max());
         if (!frame) {
             return fail("bad frame number '" + std::string(frameWord) + "'");
         }
-        const auto bits = ParseBounded(bitsWord, MaxBits);
+        const auto bits = ParseNumberIn<std::int32_t>(bitsWord, 0, MaxBits);
         if (!bits) {
             return fail("bad button bits '" + std::string(bitsWord) + "' (0..0x3FFF)");
         }
@@ -106,7 +97,7 @@ bool InputScript::Parse(std::string_view text, const std::string& source, std::s
             return fail("frame " + std::to_string(*frame) + " does not come after frame " +
                         std::to_string(entries_.back().first));
         }
-        entries_.emplace_back(static_cast<std::int32_t>(*frame), static_cast<std::int32_t>(*bits));
+        entries_.emplace_back(*frame, *bits);
     }
     return true;
 }

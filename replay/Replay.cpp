@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 
 #ifndef WADAMOKU_VERSION
 #define WADAMOKU_VERSION "unknown"
@@ -36,9 +37,9 @@ bool ParseLevel(std::string_view word, std::int32_t& gradeOut, std::int32_t& lev
     if (colon == std::string_view::npos) {
         return false;
     }
-    const auto grade = ParseNumber<std::int32_t>(word.substr(0, colon));
-    const auto level = ParseNumber<std::int32_t>(word.substr(colon + 1));
-    if (!grade || !level || *grade < 0 || *grade > MaxGrade || *level < 0 || *level > MaxLevel) {
+    const auto grade = ParseNumberIn<std::int32_t>(word.substr(0, colon), 0, MaxGrade);
+    const auto level = ParseNumberIn<std::int32_t>(word.substr(colon + 1), 0, MaxLevel);
+    if (!grade || !level) {
         return false;
     }
     gradeOut = *grade;
@@ -58,8 +59,8 @@ std::string Hex64(std::uint64_t value) {
 
 // A setting's value within its row's range (0 or 1 for an on/off one).
 bool ParseSetting(const SettingRow& row, std::string_view word, ReplaySettings& settings) {
-    const auto value = ParseNumber<std::int32_t>(word);
-    if (!value || *value < row.min || *value > row.max) {
+    const auto value = ParseNumberIn<std::int32_t>(word, row.min, row.max);
+    if (!value) {
         return false;
     }
     settings[row.id] = *value;
@@ -85,9 +86,9 @@ bool ReadItem(int item, std::string_view value, ReplayHeader& header) {
         header.gameVersion = std::string(value);
         return true;
     case ItemPlay: {
-        const auto play = ParseNumber<int>(value);
+        const auto play = ParseNumberIn<int>(value, 1, std::numeric_limits<int>::max());
         header.playVersion = play.value_or(0);
-        return play && *play > 0;
+        return play.has_value();
     }
     case ItemSeed: {
         const auto seed = ParseNumber<std::uint64_t>(value);
@@ -99,9 +100,9 @@ bool ReadItem(int item, std::string_view value, ReplayHeader& header) {
     case ItemRun:
         return ParseLevel(value, header.runGrade, header.runLevel);
     case ItemClock: {
-        const auto clock = ParseNumber<std::int32_t>(value);
+        const auto clock = ParseNumberIn<std::int32_t>(value, 0, std::numeric_limits<std::int32_t>::max());
         header.clock = clock.value_or(0);
-        return clock && *clock >= 0;
+        return clock.has_value();
     }
     case ItemRandom: {
         const auto state = ParseNumber<std::uint64_t>(value);
@@ -314,7 +315,10 @@ bool ReplayReader::ReadClosingLine(std::size_t index, const std::vector<std::str
                                    std::int32_t& endFrame, std::int32_t& total) {
     // -1 for a missing, malformed or negative number (GCC's flow analysis trips on an optional here).
     std::int32_t number = -1;
-    if (const auto parsed = words.size() == 2 ? ParseNumber<std::int32_t>(words[1]) : std::nullopt; parsed) {
+    if (const auto parsed = words.size() == 2
+                                ? ParseNumberIn<std::int32_t>(words[1], 0, std::numeric_limits<std::int32_t>::max())
+                                : std::nullopt;
+        parsed) {
         number = *parsed;
     }
     if (endLine_ == 0 && words[0] == "end") {

@@ -4,8 +4,11 @@
 
 #include <charconv>
 #include <concepts>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Framework {
@@ -61,22 +64,42 @@ inline std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// The whole of `word` as a number of type T: decimal (with a '-' for signed types) or "0x" and
-// hex digits. Nothing when the word is empty, holds anything else, or does not fit T. (The
-// settings file reads its numbers by the laxer profile rule of IniFile::ParseInt.)
-template <std::integral T> std::optional<T> ParseNumber(std::string_view word) {
+// How a number may be written: decimal digits only, or also "0x" (or "0X") and hex digits.
+enum class NumberForm { Decimal, DecimalOrHex };
+
+// The whole of `word` as a number of type T within [least, most]; nothing when the word is
+// empty, holds anything else, or its number lies outside the range or does not fit T. Decimal is
+// digits, with a leading '-' only when the range reaches below 0 (so "-0" is refused where no
+// number below 0 is allowed); hex (with NumberForm::DecimalOrHex) is "0x" or "0X" and at least one
+// hex digit, either case, never signed. No '+', no blanks, nothing after the digits; leading
+// zeros are allowed. The readers of the game's files and options and those of the leaderboard
+// server share this one rule. (The settings file reads its numbers by the laxer profile rule of
+// IniFile::ParseInt.)
+template <std::integral T>
+std::optional<T> ParseNumberIn(std::string_view word, std::type_identity_t<T> least, std::type_identity_t<T> most,
+                               NumberForm form = NumberForm::DecimalOrHex) {
     int base = 10;
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    if (form == NumberForm::DecimalOrHex && word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
         base = 16;
         word.remove_prefix(2);
+        if (word[0] == '-') {
+            return std::nullopt;
+        }
+    } else if (!word.empty() && word[0] == '-' && !std::cmp_less(least, 0)) {
+        return std::nullopt;
     }
     T value{};
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value, base);
-    if (word.empty() || ec != std::errc() || ptr != end) {
+    if (word.empty() || ec != std::errc() || ptr != end || value < least || value > most) {
         return std::nullopt;
     }
     return value;
+}
+
+// ParseNumberIn over the whole of T.
+template <std::integral T> std::optional<T> ParseNumber(std::string_view word) {
+    return ParseNumberIn<T>(word, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
 }
 
 } // namespace Framework

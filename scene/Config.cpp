@@ -55,14 +55,7 @@ Framework::SceneBase* Config::Update() {
     Framework::SceneBase* next = this;
 
     if (!closing) {
-        if (Framework::Pressed(Framework::ButtonUp)) {
-            Resource::PlaySe(Resource::on10_wav);
-            cursor -= 1;
-        } else if (Framework::Pressed(Framework::ButtonDown)) {
-            Resource::PlaySe(Resource::on10_wav);
-            cursor += 1;
-        }
-        cursor = WrapCursor(cursor, RowCount);
+        cursor = MoveMenuCursor(cursor, RowCount);
 
         // Left picks the left option ("on" for the switches), Right the right one. The sound
         // plays even when the value does not change, as feedback that the key was read.

@@ -7,6 +7,7 @@
 #include "game/FishingRod.h"
 #include "game/PlayField.h"
 #include "platform/Kit.h"
+#include "replay/TraceEvents.h"
 #include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 #include "scene/Credit.h"
@@ -120,13 +121,14 @@ void GamePlay::EndLevel() {
     }
     player->timeBonus = Game::FishManager::ComputeTimeBonus(player->levelScore, timeLeft);
 
-    Framework::TraceEvent("level")
-        .Int("grade", grade)
-        .Int("level", level)
-        .Str("result", cleared ? "cleared" : "timeup")
-        .Int("levelScore", player->levelScore)
-        .Int("timeBonus", player->timeBonus)
-        .Int("total", RunTotal());
+    namespace Traced = Framework::Trace::Level;
+    Framework::TraceEvent(Framework::Trace::LevelEvent)
+        .Int(Traced::Grade, grade)
+        .Int(Traced::Level, level)
+        .Str(Traced::Result, cleared ? Traced::Cleared : Traced::TimeUp)
+        .Int(Traced::LevelScore, player->levelScore)
+        .Int(Traced::TimeBonus, player->timeBonus)
+        .Int(Traced::Total, RunTotal());
 
     if (lastLevel) {
         // The run's total is final from here on (the disabled angler lands nothing), and the

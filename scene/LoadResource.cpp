@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/automation/SessionReplay.h"
 #include "platform/Kit.h"
+#include "replay/ExitCode.h"
 #include "resource/Catalogue.h"
 #include "scene/GamePlay.h"
 #include "scene/Logo.h"
@@ -16,14 +17,14 @@ namespace {
 // The caption of the message box of a failed load: the game's own name.
 constexpr const char* FailureCaption = "Wadamoku";
 
-// A failed load ends the run after this frame. It is reported on stderr and by exit code 1 so
+// A failed load ends the run after this frame. It is reported on stderr and by its exit code so
 // that a missing or damaged Resource folder is not mistaken for a normal end; in a window (a game
 // started from the desktop, whose stderr nobody reads) the same message is shown in a message box
 // too, before the window closes.
 void FailRow(const std::string& what) {
     Framework::Application& app = Framework::Application::Instance();
     app.running = false;
-    app.exitCode = 1;
+    app.exitCode = Framework::ExitValue(Framework::ExitCode::LoadFailed);
     const std::string message = "cannot load " + what;
     Platform::ReportError("%s", message.c_str());
     Platform::Kit& kit = Platform::GetKit();

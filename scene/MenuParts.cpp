@@ -1,7 +1,10 @@
 #include "scene/MenuParts.h"
 
+#include "framework/Application.h"
+#include "framework/InputControl.h"
 #include "framework/SceneBase.h"
 #include "platform/Kit.h"
+#include "resource/Catalogue.h"
 #include "resource/DrawRoutines.h"
 #include "scene/Title.h"
 
@@ -19,6 +22,25 @@ Framework::SceneBase* FinishMenuUpdate(Framework::SceneBase& screen, Framework::
         next = Framework::MakeScene<Title>();
     }
     return next;
+}
+
+std::int32_t MoveMenuCursor(std::int32_t cursor, std::int32_t count,
+                            const std::function<bool(std::int32_t row)>& skipped) {
+    std::int32_t step = 0;
+    if (Framework::Pressed(Framework::ButtonUp)) {
+        step = -1;
+    } else if (Framework::Pressed(Framework::ButtonDown)) {
+        step = 1;
+    }
+    if (step != 0) {
+        Resource::PlaySe(Resource::on10_wav);
+        cursor = WrapCursor(cursor + step, count);
+        // At most once round: a menu whose every other row is skipped stays where it is.
+        for (std::int32_t passed = 1; skipped && skipped(cursor) && passed < count; ++passed) {
+            cursor = WrapCursor(cursor + step, count);
+        }
+    }
+    return WrapCursor(cursor, count);
 }
 
 bool DrawFadeIn(std::int32_t W, std::int32_t H, std::int32_t frame) {

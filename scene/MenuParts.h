@@ -1,5 +1,5 @@
 // Small drawing and input steps the screens share: the fade-in from black, the high-score line,
-// the wrapping menu cursor and the way a menu screen leaves.
+// the menu cursor moved by Up and Down, and the way a menu screen leaves.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,13 @@ constexpr std::int32_t WrapCursor(std::int32_t cursor, std::int32_t count) {
     }
     return cursor >= count ? 0 : cursor;
 }
+
+// The menu cursor's step in an update: Up (or else Down) pressed in it moves `cursor` one row up
+// (down) with the cursor sound, on past the rows `skipped` names (none when it is empty), and
+// round at either end of `count` rows. Returns the row highlighted from now on (`cursor` brought
+// round into 0..count-1 when neither was pressed).
+std::int32_t MoveMenuCursor(std::int32_t cursor, std::int32_t count,
+                            const std::function<bool(std::int32_t row)>& skipped = nullptr);
 
 // The end of a menu screen's Update (the stage select's, the config screen's). `next` is what the
 // update has decided so far (`&screen` to stay). While the screen is closing, its fade-out level

@@ -55,20 +55,8 @@ Framework::SceneBase* StageSelect::Update() {
 
     if (!closing) {
         // The saint row is skipped while locked; the maniac row can be highlighted and refuses.
-        if (Framework::Pressed(Framework::ButtonUp)) {
-            Resource::PlaySe(Resource::on10_wav);
-            cursor -= 1;
-            if (cursor == RowSaint && !app.saintUnlocked) {
-                cursor = RowManiac;
-            }
-        } else if (Framework::Pressed(Framework::ButtonDown)) {
-            Resource::PlaySe(Resource::on10_wav);
-            cursor += 1;
-            if (cursor == RowSaint && !app.saintUnlocked) {
-                cursor = RowBack;
-            }
-        }
-        cursor = WrapCursor(cursor, RowCount);
+        cursor = MoveMenuCursor(cursor, RowCount,
+                                [&app](std::int32_t row) { return row == RowSaint && !app.saintUnlocked; });
 
         if (Framework::Pressed(Framework::Button1)) {
             if (RowLocked(cursor, app.maniacUnlocked, app.saintUnlocked)) {

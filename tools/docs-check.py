@@ -9,9 +9,12 @@ Checks:
              help line are those docs/keys.tsv makes (--write rewrites them);
   manual     the manual page (dist/wadamoku.6.in) lists the options and exit codes of
              docs/reference.md, no more and no fewer;
-  code       docs/reference.md names the options of the command line's option table, the settings
-             keys the game reads (with their defaults), the items of a replay's header and the
-             trace events the game writes, no more and no fewer;
+  code       docs/reference.md names the options of the command line's option table, the exit
+             codes of the ExitCode enum (-1 as the 255 a parent reads), the settings keys the game
+             reads (with their defaults), the items of a replay's header and the trace events the
+             game writes, no more and no fewer; and, for each event whose names other programs
+             share (a `LevelEvent = "level"` with its `namespace Level { ... }`), the fields and
+             values of that namespace;
   links      every relative link of the Markdown documents leads to a file or folder that exists,
              and to one of its headings when it names one (#anchor);
   touch      the web page's touch controls (the module of web/ whose line starts "// The kit's
@@ -322,6 +325,12 @@ def check_reference(root, failures):
                  if re.fullmatch(r"\.B \d+", tag)}
     failures.compare_sets("manual", REFERENCE + " (Exit codes)", {str(c) for c in doc_codes},
                           MAN_PAGE + " (EXIT STATUS)", {str(c) for c in man_codes})
+    # The enum's values as a parent process reads them: one byte, so -1 is 255.
+    enum = re.search(r"enum\s+class\s+ExitCode\s*:\s*int\s*\{([^}]*)\}", code)
+    code_codes = {str(int(v) % 256) for v in re.findall(r"\w+\s*=\s*(-?\d+)", enum.group(1))} if enum else set()
+    found("ExitCode enum", code_codes, failures)
+    failures.compare_sets("code", REFERENCE + " (Exit codes)", {str(c) for c in doc_codes}, "the ExitCode enum",
+                          code_codes)
 
     # Settings keys and their defaults.
     doc_keys = set()
@@ -351,6 +360,20 @@ def check_reference(root, failures):
     doc_events = {name for row in markdown_table(reference, "## Trace")
                   for name in code_cells(row[0])}
     code_events = set(re.findall(r'TraceEvent(?:\s+\w+)?\(\s*"(\w+)"\s*\)', code))
+    # The events whose names are shared with their readers: `LevelEvent = "level"`, and the
+    # event's fields and values in `namespace Level { Grade = "grade"; ... }`.
+    shared = re.findall(r'std::string_view\s+(\w+)Event\s*=\s*"(\w+)"', code)
+    found("shared trace event names", shared, failures)
+    doc_rows = {name: row for row in markdown_table(reference, "## Trace") for name in code_cells(row[0])}
+    for space, event in shared:
+        code_events.add(event)
+        body = re.search(r"namespace\s+%s\s*\{([^{}]*)\}" % space, code)
+        if body is None or event not in doc_rows:
+            continue
+        code_words = set(re.findall(r'=\s*"(\w+)"', body.group(1)))
+        doc_words = set(code_cells(doc_rows[event][1]))
+        failures.compare_sets("code", "%s (Trace, %s)" % (REFERENCE, event), doc_words,
+                              "the shared names of %s" % event, code_words)
     found("trace events", code_events, failures)
     failures.compare_sets("code", REFERENCE + " (Trace)", doc_events, "the game's code", code_events)
 

@@ -16,11 +16,7 @@ namespace {
 
 // A frame number 0..INT32_MAX.
 std::optional<std::int32_t> ParseFrame(std::string_view text) {
-    auto value = ParseNumber<std::uint64_t>(text);
-    if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(*value);
+    return ParseNumberIn<std::int32_t>(text, 0, std::numeric_limits<std::int32_t>::max());
 }
 
 // ---- The options ----------------------------------------------------------------------------
@@ -75,23 +71,23 @@ bool ApplyScreenshot(const std::string& value, LaunchOptions& options, std::stri
 }
 
 // --level: grades 0..3, levels 0..2.
-constexpr std::uint64_t MaxGrade = 3;
-constexpr std::uint64_t MaxLevel = 2;
+constexpr std::int32_t MaxGrade = 3;
+constexpr std::int32_t MaxLevel = 2;
 
 bool ApplyLevel(const std::string& value, LaunchOptions& options, std::string& error) {
     const auto colon = value.find(':');
-    std::optional<std::uint64_t> grade;
-    std::optional<std::uint64_t> level;
+    std::optional<std::int32_t> grade;
+    std::optional<std::int32_t> level;
     if (colon != std::string::npos) {
-        grade = ParseNumber<std::uint64_t>(std::string_view(value).substr(0, colon));
-        level = ParseNumber<std::uint64_t>(std::string_view(value).substr(colon + 1));
+        grade = ParseNumberIn<std::int32_t>(std::string_view(value).substr(0, colon), 0, MaxGrade);
+        level = ParseNumberIn<std::int32_t>(std::string_view(value).substr(colon + 1), 0, MaxLevel);
     }
-    if (!grade || !level || *grade > MaxGrade || *level > MaxLevel) {
+    if (!grade || !level) {
         error = "--level: expected GRADE:LEVEL with grade 0..3 and level 0..2, got " + value;
         return false;
     }
-    options.playGrade = static_cast<std::int32_t>(*grade);
-    options.playLevel = static_cast<std::int32_t>(*level);
+    options.playGrade = *grade;
+    options.playLevel = *level;
     return true;
 }
 

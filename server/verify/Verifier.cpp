@@ -1,5 +1,8 @@
 #include "server/verify/Verifier.h"
 
+#include "replay/ExitCode.h"
+#include "replay/TraceEvents.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,6 +20,9 @@ namespace Server {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Traced = Framework::Trace;
+using Framework::ExitCode;
+using Framework::ExitValue;
 
 std::string ReadText(const fs::path& path, std::size_t limit) {
     std::error_code error;
@@ -56,13 +62,13 @@ Verdict FromEnd(const SandboxResult& end, const std::string& output, const Sandb
     if (end.cancelled || !end.started || (end.exited && (end.exitCode == 126 || end.exitCode == 127))) {
         return NotSettled("the re-play could not run: " + DescribeEnd(end));
     }
-    if (end.exited && end.exitCode == 1) {
+    if (end.exited && end.exitCode == ExitValue(ExitCode::LoadFailed)) {
         return NotSettled("the game could not load its pictures and sounds: " + FirstLine(output));
     }
-    if (end.exited && end.exitCode == 2) {
+    if (end.exited && end.exitCode == ExitValue(ExitCode::BadLaunch)) {
         return Rejected("the game refused the replay: " + FirstLine(output));
     }
-    if (end.exited && end.exitCode == 3) {
+    if (end.exited && end.exitCode == ExitValue(ExitCode::WriteFailed)) {
         return Rejected("the re-play could not write its trace (over " + std::to_string(limits.fileSizeBytes >> 20) +
                         " MB?)");
     }
@@ -93,24 +99,24 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
     std::istringstream lines{std::string(trace)};
     for (std::string line; std::getline(lines, line);) {
         const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
-        if (!event.is_object() || !event.contains("event")) {
+        if (!event.is_object() || !event.contains(Traced::EventField)) {
             continue;
         }
-        if (event["event"] == "level") {
+        if (event[Traced::EventField] == Traced::LevelEvent) {
             levels.push_back(event);
-        } else if (event["event"] == "exit") {
-            exitCode = event.value("code", -1);
+        } else if (event[Traced::EventField] == Traced::ExitEvent) {
+            exitCode = event.value(Traced::Exit::Code, -1);
         }
     }
-    if (exitCode.value_or(-1) != 0) {
+    if (exitCode.value_or(-1) != ExitValue(ExitCode::Normal)) {
         return Rejected("the re-play did not end cleanly (exit code " + std::to_string(exitCode.value_or(-1)) + ")");
     }
     // The run's last level: the first ending of the run grade's level 2, or the last ending of a
     // level 2 in a whole session (a best run's replay ends on the frame that settles its score).
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        const bool ends = levels[i].value("level", -1) == 2;
-        if (ends && (facts.runGrade < 0 || levels[i].value("grade", -1) == facts.runGrade)) {
+        const bool ends = levels[i].value(Traced::Level::Level, -1) == 2;
+        if (ends && (facts.runGrade < 0 || levels[i].value(Traced::Level::Grade, -1) == facts.runGrade)) {
             last = i;
             if (facts.runGrade >= 0) {
                 break;
@@ -123,16 +129,16 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
     }
     Verdict verdict;
     verdict.status = RunStatus::Verified;
-    verdict.grade = levels[*last].value("grade", -1);
-    verdict.score = levels[*last].value("total", 0);
+    verdict.grade = levels[*last].value(Traced::Level::Grade, -1);
+    verdict.score = levels[*last].value(Traced::Level::Total, 0);
     verdict.frames = facts.endFrame - facts.startFrame;
     // The run's levels: the level ends of its grade since the previous run's end.
     std::size_t first = *last;
-    while (first > 0 && levels[first - 1].value("level", -1) != 2) {
+    while (first > 0 && levels[first - 1].value(Traced::Level::Level, -1) != 2) {
         --first;
     }
     for (std::size_t i = first; i <= *last; ++i) {
-        verdict.levels += levels[i].value("grade", -1) == verdict.grade ? 1 : 0;
+        verdict.levels += levels[i].value(Traced::Level::Grade, -1) == verdict.grade ? 1 : 0;
     }
     if (claimedScore && *claimedScore != verdict.score) {
         return Rejected("claimed score " + std::to_string(*claimedScore) + ", but the re-play scored " +
@@ -177,7 +183,7 @@ Verdict VerifyReplay(const std::string& replay, std::optional<int> claimedScore,
         "--settings",   "Game.ini"};
     const SandboxResult end = RunSandboxed(argv, dir.string(), (dir / "output.txt").string(), config.limits, keepGoing);
     Verdict verdict;
-    if (!end.exited || end.exitCode != 0) {
+    if (!end.exited || end.exitCode != ExitValue(ExitCode::Normal)) {
         verdict = FromEnd(end, ReadText(dir / "output.txt", 4096), config.limits);
     } else {
         verdict = JudgeTrace(facts, ReadText(dir / "trace.jsonl", config.limits.fileSizeBytes), claimedScore);
@@ -202,7 +208,7 @@ std::optional<std::string> VerifierPlayVersion(const VerifierConfig& config, std
     ReplayFacts facts;
     std::string readError;
     std::optional<std::string> version;
-    if (!end.exited || end.exitCode != 0) {
+    if (!end.exited || end.exitCode != ExitValue(ExitCode::Normal)) {
         const std::string said = FirstLine(ReadText(dir / "output.txt", 4096));
         error = "a one-frame session ended with " + DescribeEnd(end) + (said.empty() ? "" : " (" + said + ")");
     } else if (!ReadReplayFacts(ReadText(dir / "probe.replay", 1 << 20), facts, readError)) {

@@ -63,7 +63,7 @@ TEST_F(GoldenReplayTest, TheFirstNormalLevelReplaysEventForEvent) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string actualText = ReadFile(Dir() / "t.jsonl");
     const std::vector<std::string> actual = Lines(actualText);
-    ASSERT_FALSE(EventsOf(actual, "level").empty()) << "the replay reaches the level's end";
+    ASSERT_FALSE(EventsOf(actual, Traced::LevelEvent).empty()) << "the replay reaches the level's end";
 
     const std::filesystem::path playFile = GoldenDir / "normal-level.play";
     const int recordedPlay = std::filesystem::exists(playFile) ? std::stoi(ReadFile(playFile)) : 0;

@@ -57,12 +57,12 @@ TEST_F(NullRendererTest, TheAutoplayLoopPlaysTheGradeAgainAfterTheRoll) {
     ASSERT_GE(scenes.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + 6),
               (std::vector<std::string>{"LoadResource", "GamePlay", "Credit", "Title", "StageSelect", "GamePlay"}));
-    const auto levels = EventsOf(trace, "level");
+    const auto levels = EventsOf(trace, Traced::LevelEvent);
     ASSERT_GE(levels.size(), 2u) << "a level of the second round ended";
     for (const std::string& line : levels) {
-        EXPECT_EQ(Field(line, "grade"), "1") << line;
+        EXPECT_EQ(Field(line, Traced::Level::Grade), "1") << line;
     }
-    EXPECT_EQ(Field(levels[1], "level"), "0") << "the second round starts at the grade's first level";
+    EXPECT_EQ(Field(levels[1], Traced::Level::Level), "0") << "the second round starts at the grade's first level";
 }
 
 TEST_F(NullRendererTest, ScreenshotsAreRefusedBeforeAnythingStarts) {
@@ -80,11 +80,11 @@ TEST_F(NullRendererTest, LevelStartsPlayAtItsGradeAndLevelAfterLoading) {
     ASSERT_GE(SceneNames(trace).size(), 2u);
     EXPECT_EQ(SceneNames(trace)[0], "LoadResource");
     EXPECT_EQ(SceneNames(trace)[1], "GamePlay");
-    EXPECT_EQ(IntField(EventsOf(trace, "scene")[1], "frame"), 37) << "right after the 37 loading frames";
-    const auto levels = EventsOf(trace, "level");
+    EXPECT_EQ(IntField(EventsOf(trace, "scene")[1], Traced::FrameField), 37) << "right after the 37 loading frames";
+    const auto levels = EventsOf(trace, Traced::LevelEvent);
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(Field(levels[0], "grade"), "3");
-    EXPECT_EQ(Field(levels[0], "level"), "2");
+    EXPECT_EQ(Field(levels[0], Traced::Level::Grade), "3");
+    EXPECT_EQ(Field(levels[0], Traced::Level::Level), "2");
     EXPECT_EQ(SceneNames(trace).back(), "Credit");
 }
 

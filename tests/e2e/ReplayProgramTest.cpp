@@ -21,12 +21,13 @@ namespace fs = std::filesystem;
 std::vector<std::string> Comparable(const std::vector<std::string>& trace) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
-        const std::string event = Field(line, "event");
+        const std::string event = Field(line, Traced::EventField);
         if (event == "settings") {
             continue;
         }
         if (event == "save" || event == "bestReplay") {
-            out.push_back(Field(line, "frame") + " " + event + " " + Field(line, "key") + "=" + Field(line, "value"));
+            out.push_back(Field(line, Traced::FrameField) + " " + event + " " + Field(line, "key") + "=" +
+                          Field(line, "value"));
         } else {
             out.push_back(line);
         }
@@ -125,9 +126,9 @@ TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSame
 
     // A new high score: the session so far is kept beside the settings file.
     const auto first = run("5", "a.jsonl");
-    const auto levels = EventsOf(first, "level");
+    const auto levels = EventsOf(first, Traced::LevelEvent);
     ASSERT_EQ(levels.size(), 1u);
-    const std::string score = Field(levels[0], "total");
+    const std::string score = Field(levels[0], Traced::Level::Total);
     ASSERT_GT(std::stoi(score), 0);
     const auto kept = EventsOf(first, "bestReplay");
     ASSERT_EQ(kept.size(), 1u);
@@ -137,12 +138,12 @@ TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSame
     EXPECT_NE(best.find("\nHighScore 0\n"), std::string::npos) << "the settings as the run began";
     EXPECT_NE(best.find("\nlevel 0:2\nrun 0:2\n"), std::string::npos) << "a --level launch stays marked";
     EXPECT_EQ(best.substr(best.rfind("\nend ") + 1),
-              "end " + std::to_string(IntField(kept[0], "frame") + 1) + "\ntotal " + score + "\n");
+              "end " + std::to_string(IntField(kept[0], Traced::FrameField) + 1) + "\ntotal " + score + "\n");
 
     // No new high score: the best run stays as it was.
     WriteFile(Dir() / "a/G.ini", "[Game]\nHighScore=99999999\n");
     const auto second = run("6", "a2.jsonl");
-    ASSERT_EQ(EventsOf(second, "level").size(), 1u);
+    ASSERT_EQ(EventsOf(second, Traced::LevelEvent).size(), 1u);
     EXPECT_TRUE(EventsOf(second, "save").empty());
     EXPECT_TRUE(EventsOf(second, "bestReplay").empty());
     EXPECT_EQ(ReadFile(Dir() / "a/best.replay"), best);
@@ -154,16 +155,16 @@ TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSame
         Run({"--renderer", "null", "--replay", "a/best.replay", "--trace", "b.jsonl", "--settings", "b/G.ini"});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     const auto replayed = Trace("b.jsonl");
-    const auto replayedLevels = EventsOf(replayed, "level");
+    const auto replayedLevels = EventsOf(replayed, Traced::LevelEvent);
     ASSERT_EQ(replayedLevels.size(), 1u);
-    EXPECT_EQ(Field(replayedLevels[0], "total"), score);
+    EXPECT_EQ(Field(replayedLevels[0], Traced::Level::Total), score);
     const auto saves = EventsOf(replayed, "save");
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(Field(saves[0], "value"), score);
     EXPECT_EQ(Field(saves[0], "skipped"), "replay");
     EXPECT_EQ(Field(EventsOf(replayed, "bestReplay").at(0), "skipped"), "replay");
-    EXPECT_EQ(replayed.back(),
-              "{\"frame\":" + std::to_string(IntField(kept[0], "frame") + 1) + ",\"event\":\"exit\",\"code\":0}");
+    EXPECT_EQ(replayed.back(), "{\"frame\":" + std::to_string(IntField(kept[0], Traced::FrameField) + 1) +
+                                   ",\"event\":\"exit\",\"code\":0}");
     EXPECT_EQ(ReadFile(Dir() / "b/G.ini"), friends);
     EXPECT_EQ(FilesIn("b"), std::vector<std::string>{"G.ini"});
 }
@@ -172,9 +173,9 @@ TEST_F(ReplayProgramTest, TheBestRunIsKeptOnANewHighScoreOnlyAndReplaysToTheSame
 std::vector<std::string> PlayEvents(const std::vector<std::string>& trace, int first, int last) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
-        const std::string event = Field(line, "event");
-        const int frame = IntField(line, "frame");
-        if ((event == "catch" || event == "level") && frame >= first && frame <= last) {
+        const std::string event = Field(line, Traced::EventField);
+        const int frame = IntField(line, Traced::FrameField);
+        if ((event == "catch" || event == Traced::LevelEvent) && frame >= first && frame <= last) {
             out.push_back(line);
         }
     }
@@ -204,10 +205,10 @@ TEST_F(ReplayProgramTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysI
         if (kept.size() < 2) {
             continue; // the first run stayed the best: another seed
         }
-        const int recordFrame = IntField(kept[1], "frame");
+        const int recordFrame = IntField(kept[1], Traced::FrameField);
         const auto trace = session(recordFrame + 1, "s.jsonl");
         ASSERT_EQ(EventsOf(trace, "bestReplay").size(), 2u);
-        const auto runs = EventsOf(trace, "level");
+        const auto runs = EventsOf(trace, Traced::LevelEvent);
         ASSERT_GE(runs.size(), 6u) << "two runs of three levels";
 
         const std::string best = ReadFile(Dir() / "a/best.replay");
@@ -215,18 +216,18 @@ TEST_F(ReplayProgramTest, TheBestRunOfALongerSessionHoldsThatRunAloneAndReplaysI
         const std::size_t clockAt = best.find("\nclock ");
         ASSERT_NE(clockAt, std::string::npos) << best;
         const int clock = std::stoi(best.substr(clockAt + 7));
-        EXPECT_GT(clock, IntField(runs[2], "frame")) << "the run begins after the run before it ended";
+        EXPECT_GT(clock, IntField(runs[2], Traced::FrameField)) << "the run begins after the run before it ended";
         EXPECT_NE(best.find("\nlevel none\nrun 0:0\n"), std::string::npos) << best;
-        EXPECT_EQ(best.substr(best.rfind("\nend ") + 1),
-                  "end " + std::to_string(recordFrame + 1) + "\ntotal " + Field(runs.back(), "total") + "\n");
+        EXPECT_EQ(best.substr(best.rfind("\nend ") + 1), "end " + std::to_string(recordFrame + 1) + "\ntotal " +
+                                                             Field(runs.back(), Traced::Level::Total) + "\n");
 
         const GameRun replay = Run({"--renderer", "null", "--replay", "a/best.replay", "--trace", "r.jsonl"});
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         const auto replayed = Trace("r.jsonl");
         const auto expected = PlayEvents(trace, clock, recordFrame);
-        ASSERT_EQ(EventsOf(expected, "level").size(), 3u);
+        ASSERT_EQ(EventsOf(expected, Traced::LevelEvent).size(), 3u);
         EXPECT_EQ(PlayEvents(replayed, 0, recordFrame), expected);
-        EXPECT_EQ(Field(EventsOf(replayed, "save").back(), "value"), Field(runs.back(), "total"));
+        EXPECT_EQ(Field(EventsOf(replayed, "save").back(), "value"), Field(runs.back(), Traced::Level::Total));
         return;
     }
     FAIL() << "no seed gave a session whose record is set by a later run";

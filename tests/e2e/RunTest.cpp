@@ -99,28 +99,28 @@ protected:
         int level = 0;
         int total = 0;
         for (const std::string& line : trace) {
-            const std::string event = Field(line, "event");
+            const std::string event = Field(line, Traced::EventField);
             if (event == "catch") {
                 types.push_back(IntField(line, "type"));
                 points.push_back(IntField(line, "points"));
                 EXPECT_EQ(IntField(line, "points"), (IntField(line, "combo") + 1) * Points[types.back()]) << line;
-            } else if (event == "level") {
-                EXPECT_EQ(IntField(line, "level"), level) << line;
+            } else if (event == Traced::LevelEvent) {
+                EXPECT_EQ(IntField(line, Traced::Level::Level), level) << line;
                 const std::vector<int> expected = ChainMultipliers(present[static_cast<std::size_t>(level)], types);
                 int sum = 0;
                 for (std::size_t k = 0; k < types.size(); ++k) {
                     EXPECT_EQ(points[k], expected[k] * Points[types[k]]) << "level " << level << ", catch " << k;
                     sum += points[k];
                 }
-                if (Field(line, "result") == "cleared") {
+                if (Field(line, Traced::Level::Result) == Traced::Level::Cleared) {
                     EXPECT_EQ(types.size(), present[static_cast<std::size_t>(level)].size() * 2) << line;
-                    EXPECT_EQ(IntField(line, "levelScore"), sum) << line;
+                    EXPECT_EQ(IntField(line, Traced::Level::LevelScore), sum) << line;
                 } else {
-                    EXPECT_EQ(IntField(line, "levelScore"), 0) << line;
-                    EXPECT_EQ(IntField(line, "timeBonus"), 0) << line;
+                    EXPECT_EQ(IntField(line, Traced::Level::LevelScore), 0) << line;
+                    EXPECT_EQ(IntField(line, Traced::Level::TimeBonus), 0) << line;
                 }
-                total += IntField(line, "levelScore") + IntField(line, "timeBonus");
-                EXPECT_EQ(IntField(line, "total"), total) << line;
+                total += IntField(line, Traced::Level::LevelScore) + IntField(line, Traced::Level::TimeBonus);
+                EXPECT_EQ(IntField(line, Traced::Level::Total), total) << line;
                 types.clear();
                 points.clear();
                 ++level;
@@ -144,12 +144,12 @@ const std::vector<std::string> PlayToTheRoll = {"LoadResource", "Logo",     "Tit
 TEST_F(RunTest, TheAutoplayerClearsANormalRunAndTheFinalTotalBecomesTheHighScore) {
     const auto trace = Play(MenuScript(0), {"--autoplay"}, 11000);
     ASSERT_EQ(SceneNames(trace), PlayToTheRoll) << "the run reached the ending roll";
-    const auto levels = EventsOf(trace, "level");
+    const auto levels = EventsOf(trace, Traced::LevelEvent);
     ASSERT_EQ(levels.size(), 3u);
     for (const std::string& line : levels) {
-        EXPECT_EQ(Field(line, "result"), "cleared") << line;
-        EXPECT_EQ(Field(line, "grade"), "0") << line;
-        EXPECT_GT(IntField(line, "timeBonus"), 0) << line;
+        EXPECT_EQ(Field(line, Traced::Level::Result), Traced::Level::Cleared) << line;
+        EXPECT_EQ(Field(line, Traced::Level::Grade), "0") << line;
+        EXPECT_GT(IntField(line, Traced::Level::TimeBonus), 0) << line;
     }
     const int total = CheckLevels(trace, {{1, 2}, {0, 1, 2}, {1, 2, 4}});
     EXPECT_EQ(Saves(trace), std::vector<std::string>{"HighScore=" + std::to_string(total)}) << "no grade unlocked";
@@ -159,10 +159,11 @@ TEST_F(RunTest, TheAutoplayerClearsANormalRunAndTheFinalTotalBecomesTheHighScore
 TEST_F(RunTest, AHardRunWithTwoOrMoreClearedLevelsUnlocksManiac) {
     const auto trace = Play(MenuScript(1), {"--autoplay"}, 14000);
     ASSERT_EQ(SceneNames(trace), PlayToTheRoll);
-    const auto levels = EventsOf(trace, "level");
+    const auto levels = EventsOf(trace, Traced::LevelEvent);
     ASSERT_EQ(levels.size(), 3u);
-    const auto cleared = std::count_if(levels.begin(), levels.end(),
-                                       [](const std::string& line) { return Field(line, "result") == "cleared"; });
+    const auto cleared = std::count_if(levels.begin(), levels.end(), [](const std::string& line) {
+        return Field(line, Traced::Level::Result) == Traced::Level::Cleared;
+    });
     EXPECT_GE(cleared, 2);
     const int total = CheckLevels(trace, {{1, 2, 3}, {0, 1, 2, 3}, {1, 2, 3, 5}});
     EXPECT_EQ(Saves(trace), (std::vector<std::string>{"Maniac=1", "HighScore=" + std::to_string(total)}));
@@ -188,13 +189,13 @@ TEST_F(RunTest, AHardRunWithoutFishingTimesOutThreeTimesAndWritesNothing) {
     }
     const auto trace = Play(script, {}, firstLevel + 3 * levelLength + 100);
     ASSERT_EQ(SceneNames(trace), PlayToTheRoll);
-    const auto levels = EventsOf(trace, "level");
+    const auto levels = EventsOf(trace, Traced::LevelEvent);
     ASSERT_EQ(levels.size(), 3u);
     for (const std::string& line : levels) {
-        EXPECT_EQ(Field(line, "result"), "timeup") << line;
-        EXPECT_EQ(Field(line, "levelScore"), "0") << line;
-        EXPECT_EQ(Field(line, "timeBonus"), "0") << line;
-        EXPECT_EQ(Field(line, "total"), "0") << line;
+        EXPECT_EQ(Field(line, Traced::Level::Result), Traced::Level::TimeUp) << line;
+        EXPECT_EQ(Field(line, Traced::Level::LevelScore), "0") << line;
+        EXPECT_EQ(Field(line, Traced::Level::TimeBonus), "0") << line;
+        EXPECT_EQ(Field(line, Traced::Level::Total), "0") << line;
     }
     EXPECT_TRUE(EventsOf(trace, "catch").empty());
     int falls = 0;

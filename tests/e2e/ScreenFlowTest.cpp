@@ -28,7 +28,7 @@ protected:
     // The pass in which the n-th scene event (0-based) happened.
     static int SceneFrame(const std::vector<std::string>& trace, std::size_t n) {
         const auto scenes = EventsOf(trace, "scene");
-        return n < scenes.size() ? IntField(scenes[n], "frame") : -1;
+        return n < scenes.size() ? IntField(scenes[n], Traced::FrameField) : -1;
     }
 };
 
@@ -43,8 +43,8 @@ TEST_F(ScreenFlowTest, WithoutInputTheGameWalksLoadingLogoTitleAndBackToTheLogo)
     // The logo runs its frame 0 in the pass after it was created.
     EXPECT_EQ(title - (logo + 1), 753);
     EXPECT_EQ(SceneFrame(trace, 3) - (title + 1), 1799) << "the 1800th title update returns the logo";
-    EXPECT_EQ(Field(trace.back(), "event"), "exit");
-    EXPECT_EQ(Field(trace.back(), "code"), "0");
+    EXPECT_EQ(Field(trace.back(), Traced::EventField), Traced::ExitEvent);
+    EXPECT_EQ(Field(trace.back(), Traced::Exit::Code), "0");
     EXPECT_TRUE(EventsOf(trace, "save").empty());
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GameTest {
@@ -66,7 +67,7 @@ protected:
     // fill the cells where nothing was drawn.
     std::string FontTextAt(int x, int y, int dx) const { return TestSupport::FontTextAt(kit, catalogue_, x, y, dx); }
 
-    std::vector<std::string> TraceOf(const std::string& event) const { return TestSupport::EventLines(trace, event); }
+    std::vector<std::string> TraceOf(std::string_view event) const { return TestSupport::EventLines(trace, event); }
 
     ScriptedKit kit;
     std::vector<std::string> trace;

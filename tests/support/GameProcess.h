@@ -4,6 +4,8 @@
 
 #include "WholeFile.h"
 
+#include "replay/TraceEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace E2E {
@@ -27,6 +30,9 @@ struct GameRun {
 using WholeFile::ReadFile;
 using WholeFile::WriteFile;
 
+// The trace's names that the verifier reads too (level and exit events).
+namespace Traced = Framework::Trace;
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -37,8 +43,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The value of "key":N or "key":"text" in a trace line ("" when absent).
-inline std::string Field(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
+inline std::string Field(const std::string& line, std::string_view key) {
+    const std::string marker = "\"" + std::string(key) + "\":";
     const std::size_t start = line.find(marker);
     if (start == std::string::npos) {
         return {};
@@ -51,15 +57,15 @@ inline std::string Field(const std::string& line, const std::string& key) {
     return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
-inline int IntField(const std::string& line, const std::string& key) {
+inline int IntField(const std::string& line, std::string_view key) {
     return std::stoi(Field(line, key));
 }
 
 // The trace lines of one kind of event, in order.
-inline std::vector<std::string> EventsOf(const std::vector<std::string>& trace, const std::string& event) {
+inline std::vector<std::string> EventsOf(const std::vector<std::string>& trace, std::string_view event) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
-        if (Field(line, "event") == event) {
+        if (Field(line, Framework::Trace::EventField) == event) {
             out.push_back(line);
         }
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PlayTest {
@@ -87,7 +88,7 @@ protected:
         return TestSupport::DrawTextsEqual(kit, text);
     }
 
-    std::vector<std::string> Events(const std::string& event) const { return TestSupport::EventLines(trace, event); }
+    std::vector<std::string> Events(std::string_view event) const { return TestSupport::EventLines(trace, event); }
     // Names of the sound effects started, in order.
     std::vector<std::string> Effects() const { return TestSupport::EventNames(trace, "se"); }
     // Music changes ("" for none), in order.

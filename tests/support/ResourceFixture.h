@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ResourceTest {
@@ -50,7 +51,7 @@ protected:
     }
 
     // Trace lines whose event is `event`.
-    std::vector<std::string> TraceOf(const std::string& event) const { return TestSupport::EventLines(trace, event); }
+    std::vector<std::string> TraceOf(std::string_view event) const { return TestSupport::EventLines(trace, event); }
 
     Platform::FakeKit kit;
     std::vector<std::string> trace;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ScreenTest {
@@ -120,7 +121,7 @@ protected:
     // Names of the music changes ("" for none) since the last ClearTrace, in order.
     std::vector<std::string> MusicChanges() const { return TestSupport::EventNames(trace, "bgm"); }
 
-    std::vector<std::string> Events(const std::string& event) const { return TestSupport::EventLines(trace, event); }
+    std::vector<std::string> Events(std::string_view event) const { return TestSupport::EventLines(trace, event); }
 
     void ClearTrace() { trace.clear(); }
 

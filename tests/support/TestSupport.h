@@ -12,6 +12,7 @@
 #include "framework/SceneBase.h"
 #include "framework/Trace.h"
 #include "platform/FakeKit.h"
+#include "replay/TraceEvents.h"
 #include "resource/Catalogue.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -193,8 +195,8 @@ inline std::string TraceString(const std::string& line, const std::string& key) 
 }
 
 // The lines of `trace` whose event is `event`, in order.
-inline std::vector<std::string> EventLines(const std::vector<std::string>& trace, const std::string& event) {
-    const std::string marker = "\"event\":\"" + event + "\"";
+inline std::vector<std::string> EventLines(const std::vector<std::string>& trace, std::string_view event) {
+    const std::string marker = "\"" + std::string(Framework::Trace::EventField) + "\":\"" + std::string(event) + "\"";
     std::vector<std::string> out;
     for (const std::string& line : trace) {
         if (line.find(marker) != std::string::npos) {

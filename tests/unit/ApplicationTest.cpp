@@ -381,7 +381,7 @@ TEST_F(FrameworkFixture, ScreenshotsAreSavedAfterTheFrameIsDrawnAndBeforeItIsPre
     app.options.frames = 5;
     app.options.screenshots = {{2, "two.png"}, {4, "four.png"}, {2, "again.png"}, {9, "never.png"}};
     // Frame 9 is never reached: that screenshot is missing, which the exit code says.
-    ASSERT_EQ(app.Run(), Framework::WriteFailedExitCode);
+    ASSERT_EQ(app.Run(), Framework::ExitValue(Framework::ExitCode::WriteFailed));
     std::vector<std::string> seen;
     int frame = 0;
     for (const FakeCall& c : kit.calls) {
@@ -453,7 +453,7 @@ TEST_F(FrameworkFixture, LoopEndsInOrderAndShutsTheKitDown) {
              f.app.options.screenshots = {{1, "a.png"}};
              f.kit.screenshotError = ENOSPC;
          },
-         Framework::WriteFailedExitCode, 4, 4},
+         Framework::ExitValue(Framework::ExitCode::WriteFailed), 4, 4},
         {"a failed load after a failed write: the load's code",
          [](FrameworkFixture& f, SpyScene& s) {
              f.app.options.screenshots = {{0, "a.png"}};
@@ -500,7 +500,7 @@ TEST_F(FrameworkFixture, WriteFailuresAreSaidOncePerFile) {
                    "wadamoku: b.png: cannot write the screenshot: No space left on device\n"
                    "wadamoku: t.jsonl: cannot write the trace: Input/output error\n");
     EXPECT_EQ(kit.CountOf("SaveScreenshot"), 3);
-    EXPECT_EQ(app.exitCode, Framework::WriteFailedExitCode);
+    EXPECT_EQ(app.exitCode, Framework::ExitValue(Framework::ExitCode::WriteFailed));
 
     RenewApplication();
     app.exitCode = 1;

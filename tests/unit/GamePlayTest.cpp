@@ -4,6 +4,7 @@
 #include "scene/GamePlay.h"
 
 #include "game/FishingRod.h"
+#include "replay/TraceEvents.h"
 #include "scene/Credit.h"
 #include "scene/LevelTable.h"
 
@@ -303,7 +304,7 @@ TEST_P(LevelEndTest, EndsWithEveryFishLandedOrTheClockAtZero) {
     effects.erase(std::remove(effects.begin(), effects.end(), "coin03.wav"), effects.end());
     EXPECT_EQ(effects, c.effects);
 
-    const auto levels = Events("level");
+    const auto levels = Events(Framework::Trace::LevelEvent);
     ASSERT_EQ(levels.size(), 1u);
     const std::string expected = "\"event\":\"level\",\"grade\":0,\"level\":0,\"result\":\"" + std::string(c.result) +
                                  "\",\"levelScore\":" + std::to_string(c.levelScore) +
@@ -313,7 +314,7 @@ TEST_P(LevelEndTest, EndsWithEveryFishLandedOrTheClockAtZero) {
 
     // Nothing ends twice.
     ASSERT_EQ(Frame(play), &play);
-    EXPECT_EQ(Events("level").size(), 1u);
+    EXPECT_EQ(Events(Framework::Trace::LevelEvent).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
