@@ -453,7 +453,7 @@ void SdlKit::ClearScreen() {
     if (!s.renderer) {
         return;
     }
-    const SDL_Rect all{0, 0, s.screenWidth, s.screenHeight}; // the fill keeps to the surface
+    const Raster::Rect all{0, 0, s.screenWidth, s.screenHeight}; // the fill keeps to the surface
     if (s.FillRectsExact(&all, 1, SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE)) {
         return;
     }

@@ -177,39 +177,19 @@ bool PairLooksLikeRectangle(const std::vector<SDL_Vertex>& v, const int* prev, c
 
 } // namespace
 
-bool SdlKit::State::FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c, SDL_BlendMode mode) {
+Raster::Surface SdlKit::State::Target() const {
+    SDL_Surface* s = offscreen.get();
+    return Raster::Surface{static_cast<unsigned char*>(s->pixels), s->w, s->h, s->pitch};
+}
+
+bool SdlKit::State::FillRectsExact(const Rect* rects, int count, SDL_Color c, SDL_BlendMode mode) {
     SDL_Surface* dst = offscreen.get();
     if (dst == nullptr || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst) ||
         (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD)) {
         return false;
     }
-    std::uint32_t colour = 0;
-    ChannelFactors keep;
-    if (mode == SDL_BLENDMODE_NONE) {
-        colour = static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
-                 static_cast<std::uint32_t>(c.g) << 8 | c.b;
-    } else {
-        // Premultiplied; in add the alpha byte adds nothing.
-        colour = static_cast<std::uint32_t>(Multiply(c.r, c.a)) << 16 |
-                 static_cast<std::uint32_t>(Multiply(c.g, c.a)) << 8 | Multiply(c.b, c.a);
-        if (mode == SDL_BLENDMODE_BLEND) {
-            colour |= static_cast<std::uint32_t>(c.a) << 24;
-            const auto inverse = static_cast<std::uint16_t>(255 - c.a);
-            keep = ChannelFactors(inverse, inverse, inverse, inverse);
-        }
-    }
-    const SDL_Rect surface{0, 0, dst->w, dst->h};
-    for (int k = 0; k < count; ++k) {
-        SDL_Rect r;
-        if (!SDL_IntersectRect(&rects[k], &surface, &r)) {
-            continue;
-        }
-        for (int y = r.y; y < r.y + r.h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
-                                                         static_cast<std::ptrdiff_t>(y) * dst->pitch);
-            FillRow(row + r.x, r.w, colour, mode, keep);
-        }
-    }
+    const Fill fill = mode == SDL_BLENDMODE_NONE ? Fill::Replace : mode == SDL_BLENDMODE_ADD ? Fill::Add : Fill::Blend;
+    FillRects(Target(), rects, count, FillColour{c.r, c.g, c.b, c.a}, fill);
     return true;
 }
 
@@ -256,7 +236,7 @@ bool SdlKit::State::MapQuadExact(const SdlFrame& frame, bool trans, const SDL_Ve
         s[k] = TexPoint{static_cast<int>(v[k].tex_coord.x * static_cast<float>(pixels->w)),
                         static_cast<int>(v[k].tex_coord.y * static_cast<float>(pixels->h))};
     }
-    return BlitQuad(offscreen.get(), d, s, QuadBlend(c, blendMode == BlendAdd),
+    return BlitQuad(Target(), d, s, QuadBlend(c, blendMode == BlendAdd),
                     QuadTexels(sheet, trans, pixels->w - 1, pixels->h - 1), true);
 }
 
@@ -276,11 +256,9 @@ bool SdlKit::State::MapQuadWhole(const SdlFrame& frame, bool trans, const SDL_FP
         s[k] = TexPoint{frame.source.x + texels[k].x, frame.source.y + texels[k].y};
     }
     const SDL_Rect& f = frame.source;
-    return BlitQuad(offscreen.get(), d, s, QuadBlend(c, blendMode == BlendAdd),
+    return BlitQuad(Target(), d, s, QuadBlend(c, blendMode == BlendAdd),
                     QuadTexels(sheet, trans, f.x + f.w - 1, f.y + f.h - 1), false);
 }
-
-namespace {} // namespace
 
 bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect& source, const SDL_FRect& dst) {
     SDL_Surface* target = offscreen.get();
@@ -291,7 +269,9 @@ bool SdlKit::State::CopyExact(const SdlFrame& frame, bool trans, const SDL_Rect&
         return false;
     }
     UprightCopy copy;
-    if (!PlanUprightCopy(pixels, target, source, dst, copy)) {
+    if (!PlanUprightCopy(
+            ConstSurface(static_cast<const unsigned char*>(pixels->pixels), pixels->w, pixels->h, pixels->pitch),
+            Target(), Rect{source.x, source.y, source.w, source.h}, FRect{dst.x, dst.y, dst.w, dst.h}, copy)) {
         return true; // nothing to draw, as the renderer would draw nothing
     }
     // Key pixels have alpha 0 and all others 255, so the renderer's blend-only blit and its general
@@ -328,9 +308,9 @@ bool PairsAnyRectangle(const std::vector<SDL_Vertex>& v, const std::vector<int>&
     return false;
 }
 
-// The spans of the triangles `order` of `v` within `clip`, row by row (a counting sort over the
-// clip's rows), then left to right within a row.
-std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, const SDL_Rect& clip) {
+// The spans of the triangles `order` of `v` within `clip`, row by row, then left to right within a
+// row.
+std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, const Rect& clip) {
     auto fixed = [&v](int k) {
         const SDL_FPoint p = v[static_cast<std::size_t>(k)].position;
         return FixedPoint{static_cast<std::int64_t>(static_cast<int>(p.x)) * 2,
@@ -340,26 +320,7 @@ std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vecto
     for (std::size_t i = 0; i < order.size(); i += 3) {
         TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
     }
-    std::vector<int> firstOfRow(static_cast<std::size_t>(clip.h) + 1, 0);
-    for (const Span& span : spans) {
-        ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
-    }
-    for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
-        firstOfRow[row] += firstOfRow[row - 1];
-    }
-    std::vector<Span> sorted(spans.size());
-    std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
-    for (const Span& span : spans) {
-        sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
-    }
-    for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
-        const auto from = sorted.begin() + firstOfRow[row];
-        const auto to = sorted.begin() + firstOfRow[row + 1];
-        if (to - from > 1) {
-            std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
-        }
-    }
-    return sorted;
+    return SortByRow(std::move(spans), clip.h);
 }
 
 } // namespace
@@ -371,16 +332,20 @@ void SdlKit::State::FillTriangles(const std::vector<SDL_Vertex>& v, const std::v
     // translucent alpha blend rounds differently in the renderer's triangle path.
     const bool exact = (blendMode != BlendAlpha || c.a == 255) && order.size() % 3 == 0 && !order.empty();
     if (exact && !PairsAnyRectangle(v, order)) {
-        SDL_Rect clip{0, 0, 0, 0};
-        SDL_RenderGetViewport(r, &clip);
-        clip.x = 0;
-        clip.y = 0;
-        std::vector<SDL_Rect> rects;
+        SDL_Rect viewport{0, 0, 0, 0};
+        SDL_RenderGetViewport(r, &viewport);
+        const Rect clip{0, 0, viewport.w, viewport.h};
+        std::vector<Rect> rects;
         if (SpansToRects(SortedSpans(v, order, clip), rects)) {
             if (!rects.empty() && !FillRectsExact(rects.data(), static_cast<int>(rects.size()), c, ShapeBlendMode())) {
+                std::vector<SDL_Rect> fills;
+                fills.reserve(rects.size());
+                for (const Rect& rect : rects) {
+                    fills.push_back(SDL_Rect{rect.x, rect.y, rect.w, rect.h});
+                }
                 SDL_SetRenderDrawBlendMode(r, ShapeBlendMode());
                 SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-                SDL_RenderFillRects(r, rects.data(), static_cast<int>(rects.size()));
+                SDL_RenderFillRects(r, fills.data(), static_cast<int>(fills.size()));
             }
             return;
         }
@@ -393,8 +358,8 @@ void SdlKit::State::FillQuad(const SDL_Vertex (&v)[4], Color color) {
     SDL_FRect rect;
     if (UprightRect(v, &rect)) {
         // Whole pixels as the software renderer takes them, at least one each way.
-        const SDL_Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y), std::max(static_cast<int>(rect.w), 1),
-                             std::max(static_cast<int>(rect.h), 1)};
+        const Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y), std::max(static_cast<int>(rect.w), 1),
+                         std::max(static_cast<int>(rect.h), 1)};
         if (rect.w > 0.0f && rect.h > 0.0f && !FillRectsExact(&whole, 1, ShapeVertexColor(color), ShapeBlendMode())) {
             PrepareShapeColor(color);
             SDL_RenderFillRectF(renderer.get(), &rect);
@@ -421,7 +386,8 @@ void SdlKit::DrawBox(int x1, int y1, int x2, int y2, Color color, bool fill) {
     // Axis-aligned rectangles go through the rectangle fill, not geometry: the software
     // renderer turns untextured rectangle geometry into a blended single-colour fill.
     const SDL_Rect rect{x1, y1, x2 - x1, y2 - y1};
-    if (fill && s.FillRectsExact(&rect, 1, s.ShapeVertexColor(color), s.ShapeBlendMode())) {
+    const Rect exact{x1, y1, x2 - x1, y2 - y1};
+    if (fill && s.FillRectsExact(&exact, 1, s.ShapeVertexColor(color), s.ShapeBlendMode())) {
         return;
     }
     s.PrepareShapeColor(color);

@@ -6,6 +6,7 @@
 #include "platform/Random.h"
 #include "platform/SdlKit.h"
 #include "platform/SoundFile.h"
+#include "platform/raster/Surface.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -215,7 +216,9 @@ struct SdlKit::State {
     // Fills `rects` (clipped to the surface) in colour `c` and blend `mode` straight into the
     // off-screen surface, pixel for pixel as the software renderer's rectangle fill would. False
     // (nothing drawn) where that cannot be promised; the caller then leaves it to the renderer.
-    bool FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c, SDL_BlendMode mode);
+    bool FillRectsExact(const Raster::Rect* rects, int count, SDL_Color c, SDL_BlendMode mode);
+    // The off-screen surface as the rasteriser takes it (ARGB8888, which PixelLoopsFit checks first).
+    Raster::Surface Target() const;
     // Copies the part `source` (pixels of the frame's sheet) of `frame` to `dst`, scaled, straight
     // into the off-screen surface, pixel for pixel as the software renderer's SDL_RenderCopyF would,
     // with the current brightness and blend mode. False (nothing drawn) where that cannot be

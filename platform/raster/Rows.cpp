@@ -4,17 +4,17 @@
 
 namespace Platform::Raster {
 
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors keep) {
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour, Fill mode, const ChannelFactors keep) {
     int i = 0;
     const U32x4 add = Splat(colour);
-    if (mode == SDL_BLENDMODE_NONE) {
+    if (mode == Fill::Replace) {
         for (; i + 4 <= n; i += 4) {
             Store4(p + i, add);
         }
         std::fill(p + i, p + n, colour);
         return;
     }
-    if (mode == SDL_BLENDMODE_ADD) {
+    if (mode == Fill::Add) {
         for (; i + 4 <= n; i += 4) {
             Store4(p + i, AddSaturated(Load4(p + i), add));
         }
@@ -25,27 +25,53 @@ void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, 
     }
     for (; i < n; ++i) {
         const U32x4 one = U32x4{p[i], 0, 0, 0};
-        p[i] = (mode == SDL_BLENDMODE_ADD ? AddSaturated(one, add) : MultiplyChannels(one, keep) + add)[0];
+        p[i] = (mode == Fill::Add ? AddSaturated(one, add) : MultiplyChannels(one, keep) + add)[0];
     }
 }
 
 // Plans the copy of `source` onto `dst`; false when nothing of it reaches the target.
-bool PlanUprightCopy(const SDL_Surface* pixels, SDL_Surface* target, const SDL_Rect& source, const SDL_FRect& dst,
+void FillRects(const Surface& dst, const Rect* rects, int count, FillColour c, Fill mode) {
+    auto multiply = [](std::uint32_t channel, std::uint32_t factor) { return channel * factor / 255u; };
+    std::uint32_t colour = 0;
+    ChannelFactors keep;
+    if (mode == Fill::Replace) {
+        colour = static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
+                 static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    } else {
+        // Premultiplied; in add the alpha byte adds nothing.
+        colour = multiply(c.r, c.a) << 16 | multiply(c.g, c.a) << 8 | multiply(c.b, c.a);
+        if (mode == Fill::Blend) {
+            colour |= static_cast<std::uint32_t>(c.a) << 24;
+            const auto inverse = static_cast<std::uint16_t>(255 - c.a);
+            keep = ChannelFactors(inverse, inverse, inverse, inverse);
+        }
+    }
+    const Rect surface{0, 0, dst.w, dst.h};
+    for (int k = 0; k < count; ++k) {
+        Rect r;
+        if (!Intersect(rects[k], surface, r)) {
+            continue;
+        }
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            FillRow(dst.Row(y) + r.x, r.w, colour, mode, keep);
+        }
+    }
+}
+
+bool PlanUprightCopy(const ConstSurface& pixels, const Surface& target, const Rect& source, const FRect& dst,
                      UprightCopy& copy) {
     copy.pixels = pixels;
     copy.target = target;
-    copy.src = SDL_Rect{0, 0, pixels->w, pixels->h};
-    if (!SDL_IntersectRect(&source, &copy.src, &copy.src)) {
+    if (!Intersect(source, Rect{0, 0, pixels.w, pixels.h}, copy.src)) {
         return false;
     }
-    const SDL_FRect surface{0.0f, 0.0f, static_cast<float>(target->w), static_cast<float>(target->h)};
-    if (!SDL_HasIntersectionF(&dst, &surface)) {
+    const FRect surface{0.0f, 0.0f, static_cast<float>(target.w), static_cast<float>(target.h)};
+    if (!Overlap(dst, surface)) {
         return false;
     }
-    copy.to =
-        SDL_Rect{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
-    const SDL_Rect& src = copy.src;
-    const SDL_Rect& to = copy.to;
+    copy.to = Rect{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+    const Rect& src = copy.src;
+    const Rect& to = copy.to;
     if (to.w <= 0 || to.h <= 0) {
         return false;
     }
@@ -53,8 +79,8 @@ bool PlanUprightCopy(const SDL_Surface* pixels, SDL_Surface* target, const SDL_R
     copy.stepY = (static_cast<std::uint32_t>(src.h) << 16) / static_cast<std::uint32_t>(to.h);
     copy.x1 = std::max(to.x, 0);
     copy.y1 = std::max(to.y, 0);
-    copy.x2 = std::min(to.x + to.w, target->w);
-    copy.y2 = std::min(to.y + to.h, target->h);
+    copy.x2 = std::min(to.x + to.w, target.w);
+    copy.y2 = std::min(to.y + to.h, target.h);
     copy.columns.resize(static_cast<std::size_t>(std::max(copy.x2 - copy.x1, 0)));
     for (int x = copy.x1; x < copy.x2; ++x) {
         copy.columns[static_cast<std::size_t>(x - copy.x1)] =
@@ -93,7 +119,7 @@ void CopyWholeRows(const UprightCopy& copy, const RowRule& rule) {
 // target pixels it covers, then blended over each.
 void BlendRows(const UprightCopy& copy, const PixelBlend& rule, bool trans, std::uint32_t key) {
     const PixelBlend blend = rule; // kept in registers, as in RowRule::Prepare
-    const SDL_Rect& src = copy.src;
+    const Rect& src = copy.src;
     std::vector<std::uint32_t> results;
     std::vector<std::uint8_t> hiddenAt;
     int resultsRow = -1;

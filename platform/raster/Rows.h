@@ -3,9 +3,8 @@
 #pragma once
 
 #include "platform/raster/PixelBlend.h"
+#include "platform/raster/Surface.h"
 #include "platform/raster/Vectors.h"
-
-#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -106,17 +105,28 @@ struct RowRule {
 // 255, so bytes never carry); in add each colour byte gains the premultiplied colour, saturated,
 // and alpha stays.
 
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour, SDL_BlendMode mode, const ChannelFactors keep);
+// How a rectangle fill lays its colour: as the renderer's blend none, alpha blend and add.
+enum class Fill { Replace, Blend, Add };
+
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour, Fill mode, const ChannelFactors keep);
+
+// A fill's colour and its alpha (the blend parameter: 255 in blend none).
+struct FillColour {
+    std::uint8_t r, g, b, a;
+};
+
+// Fills `rects` (each clipped to the surface) in colour `c` the way `mode` lays it.
+void FillRects(const Surface& dst, const Rect* rects, int count, FillColour c, Fill mode);
 
 // One upright copy worked out as SDL_RenderCopyF does it: the source kept to the texture, the
 // target rectangle's position and size each truncated to whole pixels, nearest pixel sampling from
 // the middle of each step (the renderer's stretch and its scaled blits both sample so; an unscaled
 // copy comes out as the identity), and the target clipped to the surface.
 struct UprightCopy {
-    const SDL_Surface* pixels;
-    SDL_Surface* target;
-    SDL_Rect src;             // the source part, within the sheet
-    SDL_Rect to;              // the target rectangle, whole pixels
+    ConstSurface pixels;
+    Surface target;
+    Rect src;                 // the source part, within the sheet
+    Rect to;                  // the target rectangle, whole pixels
     std::uint32_t stepX;      // source pixels per target pixel, 16.16
     std::uint32_t stepY;      // source rows per target row, 16.16
     int x1, y1, x2, y2;       // the target pixels drawn: [x1, x2) x [y1, y2)
@@ -126,18 +136,12 @@ struct UprightCopy {
     int SourceRow(int y) const {
         return src.y + static_cast<int>((stepY / 2 + static_cast<std::uint32_t>(y - to.y) * stepY) >> 16);
     }
-    const std::uint32_t* SourcePixels(int sy) const {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(pixels->pixels) +
-                                                      static_cast<std::ptrdiff_t>(sy) * pixels->pitch);
-    }
-    std::uint32_t* TargetPixels(int y) const {
-        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(target->pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * target->pitch);
-    }
+    const std::uint32_t* SourcePixels(int sy) const { return pixels.Row(sy); }
+    std::uint32_t* TargetPixels(int y) const { return target.Row(y); }
 };
 
 // Plans the copy of `source` onto `dst`; false when nothing of it reaches the target.
-bool PlanUprightCopy(const SDL_Surface* pixels, SDL_Surface* target, const SDL_Rect& source, const SDL_FRect& dst,
+bool PlanUprightCopy(const ConstSurface& pixels, const Surface& target, const Rect& source, const FRect& dst,
                      UprightCopy& copy);
 
 // Whole rows (opaque, or add): each source row's part is gathered (scaled) and prepared once for

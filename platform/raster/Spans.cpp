@@ -5,7 +5,7 @@
 namespace Platform::Raster {
 
 // The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
-void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& clip, std::vector<Span>& spans) {
+void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const Rect& clip, std::vector<Span>& spans) {
     std::int64_t area = Cross(d0, d1, d2.x, d2.y);
     if (area == 0) {
         return;
@@ -75,11 +75,34 @@ void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& 
 
 // Sorted spans joined into one-row rectangles where they touch; false (and `rects` unusable) when
 // two overlap: a pixel the renderer would blend twice.
-bool SpansToRects(const std::vector<Span>& spans, std::vector<SDL_Rect>& rects) {
+std::vector<Span> SortByRow(std::vector<Span> spans, int rows) {
+    std::vector<int> firstOfRow(static_cast<std::size_t>(rows) + 1, 0);
+    for (const Span& span : spans) {
+        ++firstOfRow[static_cast<std::size_t>(span.y) + 1];
+    }
+    for (std::size_t row = 1; row < firstOfRow.size(); ++row) {
+        firstOfRow[row] += firstOfRow[row - 1];
+    }
+    std::vector<Span> sorted(spans.size());
+    std::vector<int> next(firstOfRow.begin(), firstOfRow.end() - 1);
+    for (const Span& span : spans) {
+        sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(span.y)]++)] = span;
+    }
+    for (std::size_t row = 0; row + 1 < firstOfRow.size(); ++row) {
+        const auto from = sorted.begin() + firstOfRow[row];
+        const auto to = sorted.begin() + firstOfRow[row + 1];
+        if (to - from > 1) {
+            std::sort(from, to, [](const Span& a, const Span& b) { return a.x1 < b.x1; });
+        }
+    }
+    return sorted;
+}
+
+bool SpansToRects(const std::vector<Span>& spans, std::vector<Rect>& rects) {
     rects.reserve(spans.size());
     for (const Span& span : spans) {
         if (!rects.empty() && rects.back().y == span.y) {
-            SDL_Rect& last = rects.back();
+            Rect& last = rects.back();
             if (span.x1 < last.x + last.w) {
                 return false;
             }
@@ -88,7 +111,7 @@ bool SpansToRects(const std::vector<Span>& spans, std::vector<SDL_Rect>& rects) 
                 continue;
             }
         }
-        rects.push_back(SDL_Rect{span.x1, span.y, span.x2 - span.x1, 1});
+        rects.push_back(Rect{span.x1, span.y, span.x2 - span.x1, 1});
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // Triangles as rows of whole pixels, picked as SDL's software renderer picks them.
 #pragma once
 
-#include <SDL.h>
+#include "platform/raster/Surface.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,10 +73,13 @@ struct Stepper {
 };
 
 // The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
-void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const SDL_Rect& clip, std::vector<Span>& spans);
+void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const Rect& clip, std::vector<Span>& spans);
+
+// `spans` (of rows 0 to rows - 1) row by row (a counting sort), then left to right within a row.
+std::vector<Span> SortByRow(std::vector<Span> spans, int rows);
 
 // Sorted spans joined into one-row rectangles where they touch; false (and `rects` unusable) when
 // two overlap: a pixel the renderer would blend twice.
-bool SpansToRects(const std::vector<Span>& spans, std::vector<SDL_Rect>& rects);
+bool SpansToRects(const std::vector<Span>& spans, std::vector<Rect>& rects);
 
 } // namespace Platform::Raster

@@ -176,8 +176,8 @@ void DropLargestTexelCoordinates(TexPoint& s0, TexPoint& s1, TexPoint& s2) {
 // One textured triangle of `texel` into `dst`, the texture points as given (the renderer's own
 // are dropped first: DropLargestTexelCoordinates). False when the renderer's own integer arithmetic
 // would overflow; nothing is drawn then, nor when `draw` is off.
-bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
-                  const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
+bool BlitTriangle(const Surface& dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1,
+                  TexPoint s2, const PixelBlend& blend, const TriangleTexels& texel, bool draw) {
     const std::int64_t signedArea = Cross(d0, d1, d2.x, d2.y);
     if (signedArea == 0) {
         return true;
@@ -190,14 +190,12 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
     if (!draw) {
         return true;
     }
-    const SDL_Rect clip{0, 0, dst->w, dst->h};
+    const Rect clip{0, 0, dst.w, dst.h};
     std::vector<Span> spans;
     TriangleSpans(d0, d1, d2, clip, spans);
     const TexturedTriangle triangle(blend, texel, d0, d1, d2, s0, s1, s2, signedArea);
     for (const Span& span : spans) {
-        triangle.Draw(reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) +
-                                                       static_cast<std::ptrdiff_t>(span.y) * dst->pitch),
-                      span);
+        triangle.Draw(dst.Row(span.y), span);
     }
     return true;
 }
@@ -205,7 +203,7 @@ bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2,
 // The quad d[0..3] (triangles 0-1-2 and 0-2-3) with texture points s[0..3] into `dst`, whole or
 // not at all (a first pass only checks): false, with nothing drawn, where BlitTriangle refuses a
 // triangle. `dropLargest`: the texture points are taken as the renderer takes them.
-bool BlitQuad(SDL_Surface* dst, const FixedPoint (&d)[4], const TexPoint (&s)[4], const PixelBlend& blend,
+bool BlitQuad(const Surface& dst, const FixedPoint (&d)[4], const TexPoint (&s)[4], const PixelBlend& blend,
               const TriangleTexels& texel, bool dropLargest) {
     constexpr int Triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (const bool draw : {false, true}) {

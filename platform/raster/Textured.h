@@ -3,9 +3,8 @@
 
 #include "platform/raster/PixelBlend.h"
 #include "platform/raster/Spans.h"
+#include "platform/raster/Surface.h"
 #include "platform/raster/Vectors.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <bit>
@@ -56,13 +55,13 @@ void DropLargestTexelCoordinates(TexPoint& s0, TexPoint& s1, TexPoint& s2);
 // One textured triangle of `texel` into `dst`, the texture points as given (the renderer's own
 // are dropped first: DropLargestTexelCoordinates). False when the renderer's own integer arithmetic
 // would overflow; nothing is drawn then, nor when `draw` is off.
-bool BlitTriangle(SDL_Surface* dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1, TexPoint s2,
-                  const PixelBlend& blend, const TriangleTexels& texel, bool draw);
+bool BlitTriangle(const Surface& dst, FixedPoint d0, FixedPoint d1, FixedPoint d2, TexPoint s0, TexPoint s1,
+                  TexPoint s2, const PixelBlend& blend, const TriangleTexels& texel, bool draw);
 
 // The quad d[0..3] (triangles 0-1-2 and 0-2-3) with texture points s[0..3] into `dst`, whole or
 // not at all (a first pass only checks): false, with nothing drawn, where BlitTriangle refuses a
 // triangle. `dropLargest`: the texture points are taken as the renderer takes them.
-bool BlitQuad(SDL_Surface* dst, const FixedPoint (&d)[4], const TexPoint (&s)[4], const PixelBlend& blend,
+bool BlitQuad(const Surface& dst, const FixedPoint (&d)[4], const TexPoint (&s)[4], const PixelBlend& blend,
               const TriangleTexels& texel, bool dropLargest);
 
 } // namespace Platform::Raster
