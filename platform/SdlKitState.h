@@ -69,6 +69,18 @@ struct SdlText {
     int height = 0;
 };
 
+// ---- What the desktop and the web page do differently ----
+// Each is defined in SdlKitDesktop.cpp and in SdlKitWeb.cpp, of which the build takes one.
+
+// The flags of the window made at start-up, full screen or not as `windowed` asks.
+Uint32 TargetWindowFlags(bool windowed);
+// True where the page, not the kit, takes the picture to full screen (Alt+Enter is then not the
+// kit's to count).
+bool TargetTakesFullScreen();
+// True where the picture is shown at the display's refresh anyway (the page's display callback),
+// so that the kit never waits for one.
+bool TargetShowsAtRefresh();
+
 struct SdlKit::State {
     explicit State(SdlKitOptions opts) : options(std::move(opts)) {}
 
@@ -250,10 +262,14 @@ struct SdlKit::State {
     // Shows the back buffer in the window (each frame, and again after an expose while the game
     // is halted), scaled to the window with its aspect kept. Nothing headless.
     void PresentToWindow();
-#ifdef __EMSCRIPTEN__
-    // The picture in the canvas's byte order (R, G, B, A), shown by PresentToWindow.
+    // Shows the back buffer by PresentToWindow, timed as the target wants it.
+    void PresentFrame();
+    // Shows the back buffer the target's own way and returns true (the web page's canvas), or
+    // returns false where the window shows it (the desktop's surface or renderer).
+    bool PresentToCanvas();
+    // The picture in the canvas's byte order (R, G, B, A), shown by PresentToCanvas in a web page;
+    // empty elsewhere.
     std::vector<std::uint32_t> canvasBytes;
-#endif
     // Notes focus, minimising and Alt+Enter from one event.
     void HandleWindowEvent(const SDL_Event& event);
 };
