@@ -58,6 +58,36 @@ void FillRects(const Surface& dst, const Rect* rects, int count, FillColour c, F
     }
 }
 
+void PrepareSources(std::uint32_t* to, const std::uint32_t* from, int n, const PixelBlend& rule, bool trans,
+                    std::uint32_t key) {
+    const PixelBlend blend = rule; // kept in registers: the stores could otherwise be taken to change it
+    const U32x4 opaque = Splat(trans ? 0u : 0xFF000000u);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const U32x4 p = Load4(from + i);
+        U32x4 v = blend.Source4(p | opaque);
+        if (trans) {
+            v &= ~std::bit_cast<U32x4>((p & 0x00FFFFFFu) == key);
+        }
+        Store4(to + i, v);
+    }
+    for (; i < n; ++i) {
+        const std::uint32_t p = from[i];
+        to[i] = trans && (p & 0x00FFFFFFu) == key ? 0u : blend.Source(trans ? p : p | 0xFF000000u);
+    }
+}
+
+void BlendLine(std::uint32_t* to, const std::uint32_t* prepared, int n, const PixelBlend& rule) {
+    const PixelBlend blend = rule; // kept in registers, as in PrepareSources
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Store4(to + i, blend.Apply4(Load4(prepared + i), Load4(to + i)));
+    }
+    for (; i < n; ++i) {
+        to[i] = blend.Apply(prepared[i], to[i]);
+    }
+}
+
 bool PlanUprightCopy(const ConstSurface& pixels, const Surface& target, const Rect& source, const FRect& dst,
                      UprightCopy& copy) {
     copy.pixels = pixels;
@@ -115,34 +145,33 @@ void CopyWholeRows(const UprightCopy& copy, const RowRule& rule) {
     }
 }
 
-// Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
-// target pixels it covers, then blended over each.
 void BlendRows(const UprightCopy& copy, const PixelBlend& rule, bool trans, std::uint32_t key) {
     const PixelBlend blend = rule; // kept in registers, as in RowRule::Prepare
-    const Rect& src = copy.src;
-    std::vector<std::uint32_t> results;
-    std::vector<std::uint8_t> hiddenAt;
-    int resultsRow = -1;
+    const int n = copy.x2 - copy.x1;
+    if (n <= 0) {
+        return;
+    }
+    // The source columns the target shows, first to last (they never run backwards).
+    const int first = copy.columns.front();
+    const int count = copy.columns.back() - first + 1;
+    const bool unscaled = copy.stepX == 0x10000u; // then the columns run one by one
+    std::vector<std::uint32_t> prepared(static_cast<std::size_t>(count));
+    std::vector<std::uint32_t> gathered(unscaled ? 0 : static_cast<std::size_t>(n));
+    int lineRow = -1;
     for (int y = copy.y1; y < copy.y2; ++y) {
         const int sy = copy.SourceRow(y);
-        const std::uint32_t* from = copy.SourcePixels(sy);
-        std::uint32_t* row = copy.TargetPixels(y);
-        if (sy != resultsRow) {
-            results.resize(static_cast<std::size_t>(src.w));
-            hiddenAt.resize(static_cast<std::size_t>(src.w));
-            for (int k = 0; k < src.w; ++k) {
-                const std::uint32_t p = from[src.x + k];
-                hiddenAt[static_cast<std::size_t>(k)] = trans && (p & 0x00FFFFFFu) == key ? 1 : 0;
-                results[static_cast<std::size_t>(k)] = blend.Source(trans ? p : p | 0xFF000000u);
+        if (sy != lineRow) {
+            const std::uint32_t* from = copy.SourcePixels(sy) + first;
+            PrepareSources(prepared.data(), from, count, blend, trans, key);
+            if (!unscaled) {
+                for (int i = 0; i < n; ++i) {
+                    gathered[static_cast<std::size_t>(i)] =
+                        prepared[static_cast<std::size_t>(copy.columns[static_cast<std::size_t>(i)] - first)];
+                }
             }
-            resultsRow = sy;
+            lineRow = sy;
         }
-        for (int x = copy.x1; x < copy.x2; ++x) {
-            const auto k = static_cast<std::size_t>(copy.columns[static_cast<std::size_t>(x - copy.x1)] - src.x);
-            const std::uint32_t old = row[x];
-            const std::uint32_t drawn = blend.Apply(results[k], old);
-            row[x] = hiddenAt[k] != 0 ? old : drawn;
-        }
+        BlendLine(copy.TargetPixels(y) + copy.x1, unscaled ? prepared.data() : gathered.data(), n, blend);
     }
 }
 

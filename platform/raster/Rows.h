@@ -148,8 +148,17 @@ bool PlanUprightCopy(const ConstSurface& pixels, const Surface& target, const Re
 // every target row that shows it.
 void CopyWholeRows(const UprightCopy& copy, const RowRule& rule);
 
-// Translucent alpha blend: each source pixel of a row is prepared once (Source) for the several
-// target pixels it covers, then blended over each.
+// The sources from[0..n) as PixelBlend prepares them (Source), into to[0..n): key pixels, when
+// `trans`, become 0, which leaves a target as it is; every other pixel is taken as opaque unless
+// `trans` (a keyed picture's own alpha is kept).
+void PrepareSources(std::uint32_t* to, const std::uint32_t* from, int n, const PixelBlend& rule, bool trans,
+                    std::uint32_t key);
+
+// The prepared sources prepared[0..n) blended over to[0..n) (PixelBlend::Apply), four at a time.
+void BlendLine(std::uint32_t* to, const std::uint32_t* prepared, int n, const PixelBlend& rule);
+
+// Translucent alpha blend: each source pixel a row shows is prepared once (PrepareSources) for the
+// several target pixels it covers, then blended over each, four at a time.
 void BlendRows(const UprightCopy& copy, const PixelBlend& rule, bool trans, std::uint32_t key);
 
 } // namespace Platform::Raster
