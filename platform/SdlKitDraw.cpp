@@ -308,6 +308,22 @@ bool PairsAnyRectangle(const std::vector<SDL_Vertex>& v, const std::vector<int>&
     return false;
 }
 
+// True when the triangles `order` are a fan: each (c, r[i], r[i + 1]) about one corner c, round a
+// rim that closes (the last triangle's far corner is the first one's near corner).
+bool IsFan(const std::vector<int>& order) {
+    const std::size_t n = order.size() / 3;
+    if (n < 3 || order.size() % 3 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t next = (i + 1) % n;
+        if (order[3 * i] != order[0] || order[3 * i + 2] != order[3 * next + 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The spans of the triangles `order` of `v` within `clip`, row by row, then left to right within a
 // row.
 std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vector<int>& order, const Rect& clip) {
@@ -317,6 +333,17 @@ std::vector<Span> SortedSpans(const std::vector<SDL_Vertex>& v, const std::vecto
                           static_cast<std::int64_t>(static_cast<int>(p.y)) * 2};
     };
     std::vector<Span> spans;
+    // A fan round one centre (an oval's): where it allows, one span a row, as they come.
+    if (IsFan(order)) {
+        std::vector<FixedPoint> rim;
+        rim.reserve(order.size() / 3);
+        for (std::size_t i = 0; i < order.size(); i += 3) {
+            rim.push_back(fixed(order[i + 1]));
+        }
+        if (FanSpans(fixed(order[0]), rim, clip, spans)) {
+            return spans;
+        }
+    }
     for (std::size_t i = 0; i < order.size(); i += 3) {
         TriangleSpans(fixed(order[i]), fixed(order[i + 1]), fixed(order[i + 2]), clip, spans);
     }

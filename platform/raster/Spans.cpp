@@ -1,6 +1,8 @@
 #include "platform/raster/Spans.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace Platform::Raster {
 
@@ -71,6 +73,152 @@ void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const Rect& clip
             spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
         }
     }
+}
+
+namespace {
+
+// The bound one edge a-b of a triangle of winding `clockwise` sets on x, row by row from row `y`:
+// the same sums as TriangleSpans's edges.
+struct EdgeBound {
+    std::int64_t step;
+    std::int64_t needStep;
+    Stepper bound;
+
+    EdgeBound(FixedPoint a, FixedPoint b, bool clockwise, std::int64_t y) {
+        const std::int64_t sign = clockwise ? 1 : -1;
+        step = sign * -(b.y - a.y) * 2;
+        const std::int64_t need = -(sign * Cross(a, b, 1, 2 * y + 1) + (IsTopLeft(a, b, clockwise) ? 0 : -1));
+        needStep = -sign * 2 * (b.x - a.x);
+        bound = Stepper(-need, -needStep, std::abs(step));
+    }
+};
+
+// The sign of v: -1, 0 or 1.
+int Sign(std::int64_t v) {
+    return (v > 0) - (v < 0);
+}
+
+// True when the fan about `centre` over `rim` covers a simple polygon once and that polygon meets
+// each row in one run: every triangle of the same winding and none flat, their angles at the centre
+// adding up to one turn (so the rim goes round once, and is simple), and the rim going down and
+// back up once (it has one top and one bottom).
+bool CoversOnceInRuns(FixedPoint centre, const std::vector<FixedPoint>& rim, bool clockwise) {
+    const std::size_t n = rim.size();
+    const int way = clockwise ? 1 : -1;
+    double turn = 0.0;
+    int first = 0; // the first and the last edge's direction down (1) or up (-1), flat ones left out
+    int last = 0;
+    int downs = 0; // the changes from up to down, round the loop
+    for (std::size_t i = 0; i < n; ++i) {
+        const FixedPoint a = rim[i];
+        const FixedPoint b = rim[(i + 1) % n];
+        if (Sign(Cross(centre, a, b.x, b.y)) != way) {
+            return false;
+        }
+        const double ax = static_cast<double>(a.x - centre.x);
+        const double ay = static_cast<double>(a.y - centre.y);
+        const double bx = static_cast<double>(b.x - centre.x);
+        const double by = static_cast<double>(b.y - centre.y);
+        turn += std::atan2(std::abs(ax * by - ay * bx), ax * bx + ay * by); // in (0, pi)
+        const int down = Sign(b.y - a.y);
+        if (down == 0) {
+            continue;
+        }
+        if (first == 0) {
+            first = down;
+        } else if (last == -1 && down == 1) {
+            ++downs;
+        }
+        last = down;
+    }
+    if (last == -1 && first == 1) {
+        ++downs;
+    }
+    // Each angle is below a half turn and they add up to whole turns: 2 pi for once round.
+    return std::abs(turn - 2.0 * std::numbers::pi) < 1.0 && downs == 1;
+}
+
+} // namespace
+
+bool FanSpans(FixedPoint centre, const std::vector<FixedPoint>& rim, const Rect& clip, std::vector<Span>& spans) {
+    const std::size_t n = rim.size();
+    if (n < 3) {
+        return false;
+    }
+    const std::int64_t first = Cross(centre, rim[0], rim[1].x, rim[1].y);
+    if (first == 0) {
+        return false;
+    }
+    const bool clockwise = first > 0;
+    if (!CoversOnceInRuns(centre, rim, clockwise)) {
+        return false;
+    }
+    // The polygon's box, clipped, as TriangleSpans takes each triangle's (the centre lies inside).
+    std::size_t top = 0;
+    std::size_t bottom = 0;
+    std::int64_t minX = rim[0].x;
+    std::int64_t maxX = rim[0].x;
+    for (std::size_t i = 1; i < n; ++i) {
+        top = rim[i].y < rim[top].y ? i : top;
+        bottom = rim[i].y > rim[bottom].y ? i : bottom;
+        minX = std::min(minX, rim[i].x);
+        maxX = std::max(maxX, rim[i].x);
+    }
+    const std::int64_t bx1 = std::max<std::int64_t>(minX >> 1, clip.x);
+    const std::int64_t bx2 = std::min<std::int64_t>(maxX >> 1, clip.x + clip.w);
+    const std::int64_t by1 = std::max<std::int64_t>(rim[top].y >> 1, clip.y);
+    const std::int64_t by2 = std::min<std::int64_t>(rim[bottom].y >> 1, clip.y + clip.h);
+    if (bx1 >= bx2 || by1 >= by2) {
+        return true;
+    }
+    // The triangles tile the polygon: a pixel centre inside it lies inside one of them, or on an
+    // edge two of them share, of which the top-left rule gives it to one; a centre on the rim lies
+    // on one triangle's edge alone (a row's centres, 2y + 1, are odd and never meet a corner, whose
+    // coordinates are even), whose rule decides it. The polygon meets each row in one run, between
+    // the two rim edges that cross the row: those rules alone bound it, one on the chain from the
+    // top corner down the rim's order, one on the chain down against it.
+    struct Chain {
+        std::size_t at;   // the edge rim[at] - rim[at + 1]
+        std::size_t step; // 1 along the rim, n - 1 against it
+        bool started = false;
+        EdgeBound edge{FixedPoint{0, 0}, FixedPoint{0, 2}, true, 0};
+    };
+    // Both chains walk down from the top corner: one along the rim, one against it (its edge a-b in
+    // the rim's direction is then rim[at - 1] - rim[at]).
+    auto next = [n](std::size_t i, std::size_t step) { return (i + step) % n; };
+    Chain chains[2] = {{top, 1}, {top, n - 1}};
+    for (std::int64_t y = by1; y < by2; ++y) {
+        const std::int64_t centreY = 2 * y + 1;
+        std::int64_t lo = bx1;
+        std::int64_t hi = bx2 - 1;
+        for (Chain& c : chains) {
+            // Move on to the edge whose far end lies below this row.
+            bool moved = !c.started;
+            while (rim[next(c.at, c.step)].y < centreY) {
+                c.at = next(c.at, c.step);
+                moved = true;
+            }
+            // The edge in the rim's own direction, as its triangle has it.
+            const FixedPoint from = rim[c.at];
+            const FixedPoint to = rim[next(c.at, c.step)];
+            const FixedPoint a = c.step == 1 ? from : to;
+            const FixedPoint b = c.step == 1 ? to : from;
+            if (moved) {
+                c.edge = EdgeBound(a, b, clockwise, y);
+                c.started = true;
+            }
+            if (c.edge.step > 0) {
+                lo = std::max(lo, -c.edge.bound.q); // ceil(need / step)
+            } else {
+                hi = std::min(hi, c.edge.bound.q); // floor(need / step)
+            }
+            c.edge.bound.Next();
+        }
+        if (lo <= hi) {
+            spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
+        }
+    }
+    return true;
 }
 
 // Sorted spans joined into one-row rectangles where they touch; false (and `rects` unusable) when

@@ -75,6 +75,14 @@ struct Stepper {
 // The pixels of triangle d0 d1 d2 (fixed point) inside `clip`, row by row, appended to `spans`.
 void TriangleSpans(FixedPoint d0, FixedPoint d1, FixedPoint d2, const Rect& clip, std::vector<Span>& spans);
 
+// The pixels of the fan of triangles (centre, rim[i], rim[i + 1]) round the whole rim (the last
+// back to the first) inside `clip`, as TriangleSpans gives them triangle by triangle, but as one
+// span a row, top to bottom, appended to `spans`. Those are the same pixels, none of them twice,
+// when the triangles all have the same winding, none is flat, and they go round the centre once
+// over a rim with one top and one bottom (an oval's, though rounding to whole pixels dents it);
+// for any other fan, false, and nothing appended.
+bool FanSpans(FixedPoint centre, const std::vector<FixedPoint>& rim, const Rect& clip, std::vector<Span>& spans);
+
 // `spans` (of rows 0 to rows - 1) row by row (a counting sort), then left to right within a row.
 std::vector<Span> SortByRow(std::vector<Span> spans, int rows);
 
