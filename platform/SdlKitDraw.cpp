@@ -209,8 +209,14 @@ PixelBlend QuadBlend(SDL_Color c, bool add) {
 // The texels of `sheet` that a quad reads, up to column lastX and row lastY.
 TriangleTexels QuadTexels(const SdlSheet& sheet, bool trans, int lastX, int lastY) {
     const SDL_Surface* pixels = sheet.pixels.get();
-    return TriangleTexels{
-        static_cast<const unsigned char*>(pixels->pixels), pixels->pitch, pixels->h, trans, sheet.key, lastX, lastY};
+    return TriangleTexels{static_cast<const unsigned char*>(pixels->pixels),
+                          pixels->pitch,
+                          pixels->h,
+                          trans,
+                          sheet.key,
+                          lastX,
+                          lastY,
+                          !trans || sheet.opaqueOutsideKey};
 }
 
 } // namespace

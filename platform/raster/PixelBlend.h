@@ -52,6 +52,19 @@ struct PixelBlend {
         return MultiplyEach(v, sa << 16 | sa, 255u << 16 | sa);
     }
 
+    // Source4 for sources each opaque or blank (0): the alpha's modulation and the premultiplying by
+    // it are then one product (the alpha becomes 255 * a / 255, that is a), with the same results.
+    [[gnu::always_inline]] U32x4 Source4Opaque(U32x4 src) const {
+        U32x4 v = src;
+        if (modulateColour) {
+            v = MultiplyEach(v, Splat(r << 16 | b), Splat(255u << 16 | g));
+        }
+        if (modulateAlpha) {
+            v = MultiplyEach(v, Splat(a << 16 | a), Splat(a << 16 | a));
+        }
+        return v;
+    }
+
     // Apply for four prepared sources over four target pixels, with the same results.
     [[gnu::always_inline]] U32x4 Apply4(U32x4 source, U32x4 dst) const {
         if (add) {

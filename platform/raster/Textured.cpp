@@ -93,6 +93,16 @@ struct TexturedTriangle {
         return RowTexels{uAt, uStep, vAt, vStep};
     }
 
+    // Lays four shown texels (TriangleTexels::Shown4) on at[0..3]. Blank ones (0) leave their
+    // pixels as they are in every blend, so four of them need no work at all (a keyed picture's
+    // margins).
+    [[gnu::always_inline]] void Lay4(std::uint32_t* at, U32x4 shown) const {
+        if (!AnySet(shown)) {
+            return;
+        }
+        Store4(at, rule.Apply4(sample.opaque ? rule.Source4Opaque(shown) : rule.Source4(shown), Load4(at)));
+    }
+
     // Draws the span from its first pixel four pixels at a time, their texel indexes stepped in
     // 32-bit lanes, when the span has 8 pixels or more and its texels all lie inside the texture.
     // Returns the first pixel not drawn (span.x1 when none is).
@@ -119,7 +129,7 @@ struct TexturedTriangle {
         const std::uint32_t indexStep = v.stepQ * words + u.stepQ;
         for (; x + 4 <= span.x2; x += 4) {
             const U32x4 p{texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]};
-            Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+            Lay4(row + x, sample.Shown4(p));
             // A carry lane is all ones: taking it away adds one column.
             index += indexStep - u.Next() + (v.Next() & words);
         }
@@ -138,7 +148,7 @@ struct TexturedTriangle {
                 u.Next();
                 v.Next();
             }
-            Store4(row + x, rule.Apply4(rule.Source4(sample.Shown4(p)), Load4(row + x)));
+            Lay4(row + x, sample.Shown4(p));
         }
         for (; x < span.x2; ++x) {
             row[x] = rule(sample.Shown(sample.Raw(static_cast<int>(u.q), static_cast<int>(v.q))), row[x]);

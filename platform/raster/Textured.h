@@ -24,6 +24,9 @@ struct TriangleTexels {
     // centre lies on a far edge of a picture mapped whole, see MapQuadWhole) reads them instead.
     int lastX;
     int lastY;
+    // Every texel shown is opaque: the picture is shown whole (not keyed), or its pixels other than
+    // the key's all are.
+    bool opaque = false;
 
     std::uint32_t Raw(int x, int y) const {
         return reinterpret_cast<const std::uint32_t*>(pixels + std::min(y, lastY) * pitch)[std::min(x, lastX)];

@@ -90,4 +90,16 @@ inline U32x4 AddSaturated(U32x4 d, U32x4 s) {
 #endif
 }
 
+// True when some bit of v is set.
+inline bool AnySet(U32x4 v) {
+#if defined(__wasm_simd128__)
+    return wasm_v128_any_true(std::bit_cast<v128_t>(v));
+#elif defined(__SSE2__)
+    const __m128i bits = std::bit_cast<__m128i>(v);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF;
+#else
+    return (v[0] | v[1] | v[2] | v[3]) != 0;
+#endif
+}
+
 } // namespace Platform::Raster

@@ -401,6 +401,9 @@ TEST(RasterVectors, FourAtATimeMatchesOneAtATime) {
                 const std::uint32_t dst = SamplePixels[j];
                 const U32x4 source = blend.Source4(Splat(src));
                 ASSERT_EQ(source[2], blend.Source(src)) << std::hex << src << " add " << blend.add << " a " << blend.a;
+                if (src >> 24 == 255 || src == 0) {
+                    ASSERT_EQ(blend.Source4Opaque(Splat(src))[0], blend.Source(src)) << std::hex << src;
+                }
                 const std::uint32_t prepared = blend.Source(src);
                 ASSERT_EQ(blend.Apply4(Splat(prepared), Splat(dst))[1], blend.Apply(prepared, dst))
                     << std::hex << prepared << " over " << dst;
@@ -511,14 +514,17 @@ TEST(RasterCopyPlan, NothingToDrawOffTheTargetOrFromOutsideThePicture) {
 
 // A picture mapped whole onto its own rectangle shows each texel on its own pixel, long rows
 // (eight pixels and more, four at a time) and short ones (one at a time) alike, key pixels hidden
-// and the rest as PixelBlend lays them; outside the quad nothing changes.
+// and the rest as PixelBlend lays them, told that every shown texel is opaque or not; outside the
+// quad nothing changes.
 TEST(RasterQuad, MappedWholeOntoItsRectangleShowsEachTexelOnItsPixel) {
     for (const int width : {3, 11}) {
         const Picture picture(width, 4);
         const TexPoint s[4] = {{0, 0}, {width, 0}, {width, 4}, {0, 4}};
         const FixedPoint d[4] = {P(2, 3), P(2 + width, 3), P(2 + width, 7), P(2, 7)};
         for (const PixelBlend& blend : SampleBlends()) {
-            for (const bool trans : {false, true}) {
+            for (const int flags : {0, 1, 2, 3}) {
+                const bool trans = (flags & 1) != 0;
+                const bool opaque = (flags & 2) != 0; // true of this picture, and the quicker sums
                 Canvas canvas(16, 10);
                 Canvas expected = canvas;
                 const TriangleTexels texels{reinterpret_cast<const unsigned char*>(picture.words.data()),
@@ -527,7 +533,8 @@ TEST(RasterQuad, MappedWholeOntoItsRectangleShowsEachTexelOnItsPixel) {
                                             trans,
                                             Picture::Key,
                                             width - 1,
-                                            3};
+                                            3,
+                                            opaque};
                 ASSERT_TRUE(BlitQuad(canvas.View(), d, s, blend, texels, false));
                 for (int y = 0; y < 4; ++y) {
                     for (int x = 0; x < width; ++x) {
@@ -537,8 +544,8 @@ TEST(RasterQuad, MappedWholeOntoItsRectangleShowsEachTexelOnItsPixel) {
                         to = blend(hidden ? 0u : src | 0xFF000000u, to);
                     }
                 }
-                ASSERT_EQ(canvas.words, expected.words)
-                    << "width " << width << " add " << blend.add << " alpha " << blend.a << " trans " << trans;
+                ASSERT_EQ(canvas.words, expected.words) << "width " << width << " add " << blend.add << " alpha "
+                                                        << blend.a << " trans " << trans << " opaque " << opaque;
             }
         }
     }
