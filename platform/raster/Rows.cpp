@@ -125,6 +125,13 @@ void CopyWholeRows(const UprightCopy& copy, const RowRule& rule) {
     const int n = copy.x2 - copy.x1;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(n, 0)));
     const bool unscaled = copy.stepX == 0x10000u; // then the columns run one by one
+    if (unscaled && copy.stepY == 0x10000u) {
+        // Each source row shows on one target row: no line to keep.
+        for (int y = copy.y1; y < copy.y2 && n > 0; ++y) {
+            rule.CopyOnce(copy.TargetPixels(y) + copy.x1, copy.SourcePixels(copy.SourceRow(y)) + copy.columns[0], n);
+        }
+        return;
+    }
     int lineRow = -1;
     bool anyHidden = false;
     for (int y = copy.y1; y < copy.y2 && n > 0; ++y) {

@@ -6,6 +6,7 @@
 #include "platform/raster/Surface.h"
 #include "platform/raster/Vectors.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,48 @@ struct RowRule {
             anyHidden = anyHidden || hidden;
         }
         return anyHidden;
+    }
+
+    // Prepares the source pixels from[0..n) and lays them on the target row to[0..n) in one pass,
+    // as Prepare and Lay would in two: for a row the copy shows once, where a prepared line would
+    // only be written to be read back.
+    void CopyOnce(std::uint32_t* to, const std::uint32_t* from, int n) const {
+        const PixelBlend rule = blend; // kept in registers, as in Prepare
+        const bool keyed = trans;
+        const std::uint32_t keyColour = key;
+        const ChannelFactors tint = colour;
+        const ChannelFactors fade = alpha;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const U32x4 p = Load4(from + i);
+            U32x4 v = p;
+            if (rule.modulateColour) {
+                v = MultiplyChannels(v, tint);
+            }
+            if (rule.modulateAlpha) {
+                v = MultiplyChannels(v, fade);
+            }
+            if (rule.add) {
+                v &= 0x00FFFFFFu;
+                if (keyed) {
+                    v &= ~std::bit_cast<U32x4>((p & 0x00FFFFFFu) == keyColour);
+                }
+                Store4(to + i, AddSaturated(Load4(to + i), v));
+            } else if (keyed) {
+                const U32x4 hidden = std::bit_cast<U32x4>((p & 0x00FFFFFFu) == keyColour);
+                Store4(to + i, ((v | 0xFF000000u) & ~hidden) | (Load4(to + i) & hidden));
+            } else {
+                Store4(to + i, v | 0xFF000000u);
+            }
+        }
+        for (; i < n; ++i) {
+            const std::uint32_t p = from[i];
+            if (keyed && (p & 0x00FFFFFFu) == keyColour) {
+                continue; // hidden: nothing added, nothing shown
+            }
+            const std::uint32_t v = rule.Source(p | 0xFF000000u);
+            to[i] = rule.add ? rule.Apply(v & 0x00FFFFFFu, to[i]) : (v | 0xFF000000u);
+        }
     }
 
     // Lays a prepared row on the target row `to` (n pixels).
