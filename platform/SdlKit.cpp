@@ -1,5 +1,7 @@
 // SdlKit: construction, configuration, life cycle, frame, clock, input and the odds and ends.
-// Drawing is in SdlKitDraw.cpp, image loading in SdlKitImages.cpp, sound in SdlKitSound.cpp.
+// Drawing is in SdlKitDraw.cpp (its pixel arithmetic in platform/raster/), image loading in
+// SdlKitImages.cpp, sound in SdlKitSound.cpp; what the web page does its own way is in SdlKitWeb.cpp,
+// the desktop's way in SdlKitDesktop.cpp.
 #include "platform/SdlKit.h"
 
 #include "platform/Files.h"

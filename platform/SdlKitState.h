@@ -111,7 +111,8 @@ struct SdlKit::State {
     SdlPtr<SDL_Window> window;
     // The back buffer, screenWidth x screenHeight ARGB8888, headless and windowed alike: every
     // draw goes here through SDL's software renderer `renderer` (so the exact fast paths of
-    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones).
+    // SdlKitDraw.cpp and platform/raster/, which reproduce its pixels, may stand in for its slow
+    // ones).
     SdlPtr<SDL_Surface> offscreen;
     SdlPtr<SDL_Renderer> renderer;
     // Windowed with hardware acceleration, once the window's size differs from the screen mode's
