@@ -93,6 +93,57 @@ struct EdgeBound {
     }
 };
 
+// One chain of a rim's edges walked down from its top corner, along the rim's order or against
+// it, row by row: the edge that crosses each row, with its bound there.
+class RimChain {
+public:
+    RimChain(const std::vector<FixedPoint>& rim, std::size_t top, bool along, bool clockwise, std::int64_t firstRow)
+        : rim_(rim), step_(along ? 1 : rim.size() - 1), at_(top), clockwise_(clockwise) {
+        Advance(firstRow);
+    }
+
+    // The edge crossing row y, its bound stepped there (rows come one after another).
+    const EdgeBound& Edge(std::int64_t y) {
+        if (y != row_ && !Advance(y)) {
+            edge_.bound.Next();
+            row_ = y;
+        }
+        return edge_;
+    }
+
+private:
+    std::size_t Next(std::size_t i) const { return (i + step_) % rim_.size(); }
+
+    // Moves on to the edge whose far end lies below row y, starting its bound there; false when the
+    // edge of the row before still crosses it.
+    bool Advance(std::int64_t y) {
+        const std::int64_t centreY = 2 * y + 1;
+        bool moved = !started_;
+        while (rim_[Next(at_)].y < centreY) {
+            at_ = Next(at_);
+            moved = true;
+        }
+        if (!moved) {
+            return false;
+        }
+        // The edge in the rim's own direction, as its triangle has it.
+        const FixedPoint from = rim_[at_];
+        const FixedPoint to = rim_[Next(at_)];
+        edge_ = step_ == 1 ? EdgeBound(from, to, clockwise_, y) : EdgeBound(to, from, clockwise_, y);
+        started_ = true;
+        row_ = y;
+        return true;
+    }
+
+    const std::vector<FixedPoint>& rim_;
+    std::size_t step_; // 1 along the rim, size - 1 against it
+    std::size_t at_;   // the edge rim[at] - rim[Next(at)]
+    bool clockwise_;
+    bool started_ = false;
+    std::int64_t row_ = 0;
+    EdgeBound edge_{FixedPoint{0, 0}, FixedPoint{0, 2}, true, 0};
+};
+
 // The sign of v: -1, 0 or 1.
 int Sign(std::int64_t v) {
     return (v > 0) - (v < 0);
@@ -175,44 +226,19 @@ bool FanSpans(FixedPoint centre, const std::vector<FixedPoint>& rim, const Rect&
     // edge two of them share, of which the top-left rule gives it to one; a centre on the rim lies
     // on one triangle's edge alone (a row's centres, 2y + 1, are odd and never meet a corner, whose
     // coordinates are even), whose rule decides it. The polygon meets each row in one run, between
-    // the two rim edges that cross the row: those rules alone bound it, one on the chain from the
-    // top corner down the rim's order, one on the chain down against it.
-    struct Chain {
-        std::size_t at;   // the edge rim[at] - rim[at + 1]
-        std::size_t step; // 1 along the rim, n - 1 against it
-        bool started = false;
-        EdgeBound edge{FixedPoint{0, 0}, FixedPoint{0, 2}, true, 0};
-    };
-    // Both chains walk down from the top corner: one along the rim, one against it (its edge a-b in
-    // the rim's direction is then rim[at - 1] - rim[at]).
-    auto next = [n](std::size_t i, std::size_t step) { return (i + step) % n; };
-    Chain chains[2] = {{top, 1}, {top, n - 1}};
+    // the two rim edges that cross the row: those rules alone bound it, one on each chain down
+    // from the top corner.
+    RimChain chains[2] = {RimChain(rim, top, true, clockwise, by1), RimChain(rim, top, false, clockwise, by1)};
     for (std::int64_t y = by1; y < by2; ++y) {
-        const std::int64_t centreY = 2 * y + 1;
         std::int64_t lo = bx1;
         std::int64_t hi = bx2 - 1;
-        for (Chain& c : chains) {
-            // Move on to the edge whose far end lies below this row.
-            bool moved = !c.started;
-            while (rim[next(c.at, c.step)].y < centreY) {
-                c.at = next(c.at, c.step);
-                moved = true;
-            }
-            // The edge in the rim's own direction, as its triangle has it.
-            const FixedPoint from = rim[c.at];
-            const FixedPoint to = rim[next(c.at, c.step)];
-            const FixedPoint a = c.step == 1 ? from : to;
-            const FixedPoint b = c.step == 1 ? to : from;
-            if (moved) {
-                c.edge = EdgeBound(a, b, clockwise, y);
-                c.started = true;
-            }
-            if (c.edge.step > 0) {
-                lo = std::max(lo, -c.edge.bound.q); // ceil(need / step)
+        for (RimChain& chain : chains) {
+            const EdgeBound& e = chain.Edge(y);
+            if (e.step > 0) {
+                lo = std::max(lo, -e.bound.q); // ceil(need / step)
             } else {
-                hi = std::min(hi, c.edge.bound.q); // floor(need / step)
+                hi = std::min(hi, e.bound.q); // floor(need / step)
             }
-            c.edge.bound.Next();
         }
         if (lo <= hi) {
             spans.push_back(Span{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1)});
