@@ -1,14 +1,13 @@
 // SdlKit: construction, configuration, life cycle, frame, clock, input and the odds and ends.
-// Drawing is in SdlKitDraw.cpp, image loading in SdlKitImages.cpp, sound in SdlKitSound.cpp.
+// Drawing is in SdlKitDraw.cpp (its pixel arithmetic in platform/raster/), image loading in
+// SdlKitImages.cpp, sound in SdlKitSound.cpp; what the web page does its own way is in SdlKitWeb.cpp,
+// the desktop's way in SdlKitDesktop.cpp.
 #include "platform/SdlKit.h"
 
 #include "platform/Files.h"
 #include "platform/SdlKitState.h"
 
 #include <SDL_image.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -262,17 +261,7 @@ bool SdlKit::State::OpenWindow() {
     }
     const int x = keepPosition ? positionX : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
     const int y = keepPosition ? positionY : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display));
-#ifdef __EMSCRIPTEN__
-    // In a web page the window is the page's canvas, of the picture's own size: the page scales
-    // it and takes it to full screen itself.
-    const Uint32 windowFlags = 0;
-#else
-    Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
-    if (!windowed) {
-        windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP; // no display mode change; the picture scales
-    }
-#endif
-    window.reset(SDL_CreateWindow(caption.c_str(), x, y, w, h, windowFlags));
+    window.reset(SDL_CreateWindow(caption.c_str(), x, y, w, h, TargetWindowFlags(windowed)));
     if (!window) {
         Log("window: %s", SDL_GetError());
         return false;
@@ -453,7 +442,7 @@ void SdlKit::ClearScreen() {
     if (!s.renderer) {
         return;
     }
-    const SDL_Rect all{0, 0, s.screenWidth, s.screenHeight}; // the fill keeps to the surface
+    const Raster::Rect all{0, 0, s.screenWidth, s.screenHeight}; // the fill keeps to the surface
     if (s.FillRectsExact(&all, 1, SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE)) {
         return;
     }
@@ -463,14 +452,7 @@ void SdlKit::ClearScreen() {
 }
 
 void SdlKit::Present() {
-#ifdef __EMSCRIPTEN__
-    // The page's benchmark reads the time spent showing frames (Module.presentMs).
-    const double start = emscripten_get_now();
-    state_->PresentToWindow();
-    EM_ASM({ Module['presentMs'] = (Module['presentMs'] || 0) + $0; }, emscripten_get_now() - start);
-#else
-    state_->PresentToWindow(); // headless: the off-screen surface is the picture
-#endif
+    state_->PresentFrame(); // headless: the off-screen surface is the picture
 }
 
 namespace {
@@ -543,55 +525,13 @@ void FillBars(SDL_Surface& surface, const SDL_Rect& area) {
 
 } // namespace
 
-#ifdef __EMSCRIPTEN__
-namespace {
-
-// The off-screen surface's pixels (0xAARRGGBB words) as the canvas's bytes R, G, B, 255, in one
-// pass that WebAssembly's SIMD runs four pixels at a time.
-void ToCanvasBytes(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = from[i];
-        to[i] = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
-}
-
-} // namespace
-#endif
-
 void SdlKit::State::PresentToWindow() {
     if (!window || !offscreen || options.headless) {
         return;
     }
-#ifdef __EMSCRIPTEN__
-    // The page's canvas is the picture's size. SDL's window surface would take a second copy and
-    // a loop in JavaScript over every pixel; here the bytes in the right order go to the canvas
-    // straight from the program's memory, in one putImageData.
-    const int w = offscreen->w;
-    const int h = offscreen->h;
-    canvasBytes.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(offscreen->pixels) +
-                                                                 static_cast<std::ptrdiff_t>(y) * offscreen->pitch);
-        ToCanvasBytes(row, canvasBytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                      static_cast<std::size_t>(w));
+    if (PresentToCanvas()) {
+        return;
     }
-    // clang-format off
-    EM_ASM({
-        var canvas = Module['canvas'];
-        if (canvas.width !== $1 || canvas.height !== $2) { canvas.width = $1; canvas.height = $2; }
-        var c = Module['wadamokuCanvas'] || (Module['wadamokuCanvas'] = {});
-        if (c.ctx === undefined || c.canvas !== canvas) { c.ctx = canvas.getContext('2d'); c.canvas = canvas; }
-        // A new view when the memory has grown (its buffer is then another).
-        if (c.image === undefined || c.buffer !== HEAPU8.buffer || c.at !== $0 || c.image.width !== $1 ||
-            c.image.height !== $2) {
-            c.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
-            c.buffer = HEAPU8.buffer; c.at = $0;
-        }
-        c.ctx.putImageData(c.image, 0, 0);
-    }, canvasBytes.data(), w, h);
-    // clang-format on
-    return;
-#endif
     if (windowRenderer) {
         SDL_Renderer* r = windowRenderer.get();
         SDL_UpdateTexture(frameTexture.get(), nullptr, offscreen->pixels, offscreen->pitch);
@@ -630,10 +570,7 @@ void SdlKit::State::PresentToWindow() {
 }
 
 void SdlKit::State::WaitForRefresh() {
-#ifdef __EMSCRIPTEN__
-    return; // the page's display callback is the refresh; a wait would only block the browser
-#endif
-    if (!waitVSync) {
+    if (!waitVSync || TargetShowsAtRefresh()) {
         return;
     }
     const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -713,9 +650,9 @@ void SdlKit::State::HandleWindowEvent(const SDL_Event& event) {
     }
     if (event.type == SDL_KEYDOWN) {
         const SDL_Scancode key = event.key.keysym.scancode;
-#ifdef __EMSCRIPTEN__
-        return; // the page switches to full screen itself (the browser allows it only there)
-#endif
+        if (TargetTakesFullScreen()) {
+            return;
+        }
         if (event.key.repeat == 0 && (event.key.keysym.mod & KMOD_ALT) != 0 &&
             (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) {
             ++fullScreenToggles;

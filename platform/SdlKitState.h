@@ -6,6 +6,7 @@
 #include "platform/Random.h"
 #include "platform/SdlKit.h"
 #include "platform/SoundFile.h"
+#include "platform/raster/Surface.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -68,6 +69,18 @@ struct SdlText {
     int height = 0;
 };
 
+// ---- What the desktop and the web page do differently ----
+// Each is defined in SdlKitDesktop.cpp and in SdlKitWeb.cpp, of which the build takes one.
+
+// The flags of the window made at start-up, full screen or not as `windowed` asks.
+Uint32 TargetWindowFlags(bool windowed);
+// True where the page, not the kit, takes the picture to full screen (Alt+Enter is then not the
+// kit's to count).
+bool TargetTakesFullScreen();
+// True where the picture is shown at the display's refresh anyway (the page's display callback),
+// so that the kit never waits for one.
+bool TargetShowsAtRefresh();
+
 struct SdlKit::State {
     explicit State(SdlKitOptions opts) : options(std::move(opts)) {}
 
@@ -98,7 +111,8 @@ struct SdlKit::State {
     SdlPtr<SDL_Window> window;
     // The back buffer, screenWidth x screenHeight ARGB8888, headless and windowed alike: every
     // draw goes here through SDL's software renderer `renderer` (so the exact fast paths of
-    // SdlKitDraw.cpp, which reproduce its pixels, may stand in for its slow ones).
+    // SdlKitDraw.cpp and platform/raster/, which reproduce its pixels, may stand in for its slow
+    // ones).
     SdlPtr<SDL_Surface> offscreen;
     SdlPtr<SDL_Renderer> renderer;
     // Windowed with hardware acceleration, once the window's size differs from the screen mode's
@@ -215,7 +229,9 @@ struct SdlKit::State {
     // Fills `rects` (clipped to the surface) in colour `c` and blend `mode` straight into the
     // off-screen surface, pixel for pixel as the software renderer's rectangle fill would. False
     // (nothing drawn) where that cannot be promised; the caller then leaves it to the renderer.
-    bool FillRectsExact(const SDL_Rect* rects, int count, SDL_Color c, SDL_BlendMode mode);
+    bool FillRectsExact(const Raster::Rect* rects, int count, SDL_Color c, SDL_BlendMode mode);
+    // The off-screen surface as the rasteriser takes it (ARGB8888, which PixelLoopsFit checks first).
+    Raster::Surface Target() const;
     // Copies the part `source` (pixels of the frame's sheet) of `frame` to `dst`, scaled, straight
     // into the off-screen surface, pixel for pixel as the software renderer's SDL_RenderCopyF would,
     // with the current brightness and blend mode. False (nothing drawn) where that cannot be
@@ -247,10 +263,14 @@ struct SdlKit::State {
     // Shows the back buffer in the window (each frame, and again after an expose while the game
     // is halted), scaled to the window with its aspect kept. Nothing headless.
     void PresentToWindow();
-#ifdef __EMSCRIPTEN__
-    // The picture in the canvas's byte order (R, G, B, A), shown by PresentToWindow.
+    // Shows the back buffer by PresentToWindow, timed as the target wants it.
+    void PresentFrame();
+    // Shows the back buffer the target's own way and returns true (the web page's canvas), or
+    // returns false where the window shows it (the desktop's surface or renderer).
+    bool PresentToCanvas();
+    // The picture in the canvas's byte order (R, G, B, A), shown by PresentToCanvas in a web page;
+    // empty elsewhere.
     std::vector<std::uint32_t> canvasBytes;
-#endif
     // Notes focus, minimising and Alt+Enter from one event.
     void HandleWindowEvent(const SDL_Event& event);
 };
