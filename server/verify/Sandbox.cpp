@@ -271,7 +271,6 @@ const Setup& TheSetup() {
         s.layers += s.landlockAbi > 0 ? ", Landlock ABI " + std::to_string(s.landlockAbi)
                                       : ", no Landlock (this kernel lacks it)";
         s.layers += s.filter.empty() ? "" : ", seccomp allow-list";
-        std::fprintf(stderr, "wadamoku-server: re-play sandbox: %s\n", s.layers.c_str());
         return s;
     }();
     return setup;

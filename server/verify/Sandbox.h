@@ -11,7 +11,7 @@
 //   new process, no second exec, no namespace, mount or ptrace);
 // - limits on CPU time, address space and file size, no core dump, an empty environment and no
 //   inherited descriptors, and a wall clock kept by the server.
-// Which layers this kernel offers is found out once and said in one line on stderr.
+// Which layers this kernel offers is found out once (SandboxLayersInForce).
 #pragma once
 
 #include <chrono>
@@ -58,7 +58,7 @@ SandboxResult RunSandboxed(const std::vector<std::string>& argv, const std::stri
                            const std::string& outputPath, const SandboxLimits& limits,
                            const std::function<bool()>& keepGoing = {});
 
-// The layers this kernel and this process offer, as said once on stderr: "PID namespace, user
+// The layers this kernel and this process offer, for the server's start: "PID namespace, user
 // nobody (65534), Landlock ABI 7, seccomp allow-list".
 std::string SandboxLayersInForce();
 
