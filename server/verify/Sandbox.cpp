@@ -73,9 +73,11 @@ struct __attribute__((packed)) PathBeneathAttr {
 // The unprivileged user that a root server's re-plays run as.
 constexpr uid_t NobodyId = 65534;
 
-// In the reaper the program is at this descriptor, and its end is written to this one.
-constexpr int ProgramFd = 4;
+// The reaper's descriptors: the program's end is written to StatusFd, the server's go is read from
+// GoFd, and the program is at ProgramFd.
 constexpr int StatusFd = 3;
+constexpr int GoFd = 4;
+constexpr int ProgramFd = 5;
 // The one exec the seccomp filter lets through: execveat(ProgramFd, ExecPath, ..., AT_EMPTY_PATH)
 // with this very pointer. A program under the filter cannot see the server's memory to learn it.
 const char ExecPath[] = "";
@@ -437,13 +439,6 @@ void RestrictFiles(const Plan& plan) {
 // sets the sandbox up, runs the program, reaps whatever ends under it, and writes the program's
 // wait status to StatusFd. When it ends, the kernel kills everything left in the namespace.
 [[noreturn]] void BecomeReaper(const Plan& plan) {
-    // The reaper goes when the server does, even killed; a server gone before this line has
-    // left the other end of goFd closed, and the read below sees it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    char go = 0;
-    if (read(plan.goFd, &go, 1) != 1) {
-        _exit(126);
-    }
     setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -455,11 +450,12 @@ void RestrictFiles(const Plan& plan) {
     const int nullFd = fcntl(plan.nullFd, F_DUPFD, 10);
     const int outFd = fcntl(plan.outFd, F_DUPFD, 10);
     const int statusFd = fcntl(plan.statusFd, F_DUPFD, 10);
-    if (nullFd < 0 || outFd < 0 || statusFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(outFd, 2) < 0 ||
-        dup2(statusFd, StatusFd) != StatusFd) {
+    const int goFd = fcntl(plan.goFd, F_DUPFD, 10);
+    if (nullFd < 0 || outFd < 0 || statusFd < 0 || goFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 ||
+        dup2(outFd, 2) < 0 || dup2(statusFd, StatusFd) != StatusFd || dup2(goFd, GoFd) != GoFd) {
         _exit(126);
     }
-    syscall(SYS_close_range, StatusFd + 1u, ~0u, 0u);
+    syscall(SYS_close_range, GoFd + 1u, ~0u, 0u);
     if (chdir(plan.workDir) != 0) {
         Fail("enter the work folder");
     }
@@ -480,6 +476,15 @@ void RestrictFiles(const Plan& plan) {
             Fail("become nobody");
         }
     }
+    // The reaper goes when the server does, even killed (set after the change of user, which
+    // clears it); a server gone before this line has left the other end of goFd closed, and the
+    // read below sees it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    char go = 0;
+    if (read(GoFd, &go, 1) != 1) {
+        _exit(126);
+    }
+    close(GoFd);
     prctl(PR_SET_DUMPABLE, 0);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         Fail("set no_new_privs");
