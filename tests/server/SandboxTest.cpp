@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -184,6 +185,45 @@ TEST_F(SandboxTest, AGrandchildInASessionOfItsOwnDiesWithTheReplay) {
         ASSERT_TRUE(fs::exists(dir_ / "beat.txt")) << Output();
         EXPECT_FALSE(StillBeating(dir_ / "beat.txt"));
     }
+}
+
+// The processes whose command line is exactly `args`, NUL-separated as /proc shows it.
+int CountRunning(const std::string& args) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::stringstream line;
+        line << in.rdbuf();
+        count += line.str() == args ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(SandboxTest, TheReplayDiesWithAKilledServer) {
+    // A server (a forked copy of this test) SIGKILLed while its re-play sleeps.
+    const std::string started = (dir_ / "started.txt").string();
+    const std::vector<std::string> args = {WADAMOKU_SANDBOX_PROBE, "try", "write:" + started, "pause"};
+    std::string cmdline;
+    for (const std::string& arg : args) {
+        cmdline += arg + '\0';
+    }
+    const pid_t server = fork();
+    if (server == 0) {
+        Server::RunSandboxed(args, dir_.string(), (dir_ / "out.txt").string(), limits_);
+        _exit(0);
+    }
+    for (int i = 0; i < 250 && !fs::exists(started); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(started));
+    EXPECT_EQ(CountRunning(cmdline), 1);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    int running = 1;
+    for (int i = 0; i < 100 && (running = CountRunning(cmdline)) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(running, 0);
 }
 
 TEST_F(SandboxTest, TheChildGetsNoEnvironmentAndOnlyTheStandardDescriptors) {
