@@ -9,7 +9,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
 #include <linux/filter.h>
 #include <linux/sched.h>
 #include <mutex>
@@ -470,9 +469,12 @@ void RestrictFiles(const Plan& plan) {
             Fail("map the user namespace");
         }
     }
+    // The system calls themselves, not the C library's setresuid() and kin: those change every
+    // thread of a process the library believes it has, taking a lock that another of the server's
+    // threads may have held at the clone, for ever in here.
     if (plan.setup->dropToNobody) {
-        if (setgroups(0, nullptr) != 0 || setresgid(NobodyId, NobodyId, NobodyId) != 0 ||
-            setresuid(NobodyId, NobodyId, NobodyId) != 0) {
+        if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, NobodyId, NobodyId, NobodyId) != 0 ||
+            syscall(SYS_setresuid, NobodyId, NobodyId, NobodyId) != 0) {
             Fail("become nobody");
         }
     }

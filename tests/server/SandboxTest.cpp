@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,33 @@ TEST_F(SandboxTest, TheReplayDiesWithAKilledServer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(running, 0);
+}
+
+TEST_F(SandboxTest, ReplaysStartWhileTheServersOtherThreadsComeAndGo) {
+    // The child of a many-threaded server may take no lock that another thread held at the
+    // clone (the C library's thread list, malloc's): such a child hangs until the wall clock. The
+    // C library's setresuid() did, within a hundred re-plays beside threads being made.
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> churn;
+    for (int i = 0; i < 8; ++i) {
+        churn.emplace_back([&] {
+            while (!stop) {
+                std::thread([] { std::vector<char> block(1 << 16); }).join();
+            }
+        });
+    }
+    limits_.wallTime = std::chrono::milliseconds(3000);
+    for (int i = 0; i < 100; ++i) {
+        const auto result = Run({"env"});
+        EXPECT_TRUE(result.exited && result.exitCode == 0) << i << ": " << Server::DescribeEnd(result);
+        if (!result.exited) {
+            break;
+        }
+    }
+    stop = true;
+    for (std::thread& t : churn) {
+        t.join();
+    }
 }
 
 TEST_F(SandboxTest, TheChildGetsNoEnvironmentAndOnlyTheStandardDescriptors) {
