@@ -321,7 +321,11 @@ std::vector<PathRule> PathRules(const std::string& program, const std::string& w
     std::vector<PathRule> rules;
     if (!error) {
         rules.push_back({real.string(), Execute | ReadFile});
+        // Its pictures and sounds: beside it (a build tree), or where the game's install layout
+        // puts them for a program in <prefix>/games (../share/games/wadamoku/Resource).
         rules.push_back({(real.parent_path() / "Resource").string(), ReadFile | ReadDir});
+        rules.push_back({(real.parent_path() / "../share/games/wadamoku/Resource").lexically_normal().string(),
+                         ReadFile | ReadDir});
     }
     if (const std::string loader = ElfInterpreter(program); !loader.empty()) {
         rules.push_back({loader, Execute | ReadFile});

@@ -5,8 +5,9 @@
 //   the program could have started;
 // - as an unprivileged user when the server is root (nobody, 65534; the work folder is handed to
 //   it), else as the server's own user;
-// - Landlock: reading and executing only the program, its Resource/ folder, its dynamic loader
-//   with the loader's cache and the library folders; reading and writing only the work folder;
+// - Landlock: reading and executing only the program, its Resource/ folder (beside it, or
+//   installed in ../share/games/wadamoku), its dynamic loader with the loader's cache and the
+//   library folders; reading and writing only the work folder;
 // - a seccomp allow-list: the system calls a headless re-play makes and no others (no socket, no
 //   new process, no second exec, no namespace, mount or ptrace);
 // - limits on CPU time, address space and file size, no core dump, an empty environment and no

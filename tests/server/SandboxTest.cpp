@@ -160,6 +160,34 @@ TEST_F(SandboxTest, EachLayerHoldsWithTheOthersOff) {
     EXPECT_FALSE(fs::exists(dir_.parent_path() / "escaped"));
 }
 
+TEST_F(SandboxTest, TheProgramReadsItsResourceFolderBesideItOrInstalled) {
+    struct Layout {
+        const char* name;
+        const char* program;  // a copy of the probe, relative to the tree
+        const char* resource; // where the game looks for its pictures and sounds
+    };
+    const Layout layouts[] = {
+        {"a build tree", "build/wadamoku", "build/Resource"},
+        {"installed", "games/wadamoku", "share/games/wadamoku/Resource"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const fs::path tree = dir_.parent_path() / (std::string(dir_.filename()) + "-tree");
+        fs::remove_all(tree);
+        fs::create_directories(tree / layout.resource / "image");
+        fs::create_directories((tree / layout.program).parent_path());
+        fs::copy_file(WADAMOKU_SANDBOX_PROBE, tree / layout.program);
+        std::ofstream(tree / layout.resource / "image" / "logo.bmp") << "BM";
+        std::ofstream(tree / layout.resource / ".." / "beside.txt") << "not the game's";
+        const std::string picture = "read:" + (tree / layout.resource / "image" / "logo.bmp").string();
+        const std::string beside = "read:" + (tree / layout.resource / ".." / "beside.txt").string();
+        const auto result = Server::RunSandboxed({(tree / layout.program).string(), "try", picture, beside},
+                                                 dir_.string(), (dir_ / "out.txt").string(), limits_);
+        EXPECT_TRUE(result.exited && result.exitCode == 0) << Server::DescribeEnd(result);
+        EXPECT_EQ(Output(), picture + "=ok\n" + beside + "=EACCES\n");
+    }
+}
+
 TEST_F(SandboxTest, AGrandchildInASessionOfItsOwnDiesWithTheReplay) {
     // Without seccomp, which refuses the fork itself: the PID namespace alone ends it, when the
     // program exits, when the wall clock runs out and when the server cancels.

@@ -35,6 +35,7 @@ class Checks(CheckRunner):
         self.game = os.path.join(self.root, "usr/games/wadamoku")
         self.page = os.path.join(self.root, PAGE)
         self.work = tempfile.mkdtemp(prefix="wadamoku-server-package-")
+        os.chmod(self.work, 0o755)  # the re-plays' folders are in here, and a root server's run as nobody
 
     def field(self, deb, name):
         return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True).stdout.strip()
