@@ -68,6 +68,17 @@ protected:
     Server::SandboxLimits limits_;
 };
 
+// Whether this kernel offers a layer ("Landlock", "PID namespace"): a test of it is skipped
+// where it does not (the server then goes on without it, and says so at start).
+bool Offers(const std::string& layer) {
+    return Server::SandboxLayersInForce().find("no " + layer) == std::string::npos;
+}
+
+#define REQUIRE_LAYER(layer)                                                                                           \
+    if (!Offers(layer)) {                                                                                              \
+        GTEST_SKIP() << "this kernel offers no " << layer << ": " << Server::SandboxLayersInForce();                   \
+    }
+
 struct Escape {
     std::string what;
     std::string expected; // with every layer on
@@ -109,6 +120,7 @@ std::vector<Escape> Escapes(const fs::path& dir) {
 }
 
 TEST_F(SandboxTest, EveryEscapeIsRefused) {
+    REQUIRE_LAYER("Landlock");
     std::ofstream(dir_.parent_path() / "runs.sqlite") << "every submitter's address";
     fs::permissions(dir_.parent_path() / "runs.sqlite", fs::perms(0644));
     std::vector<std::string> whats;
@@ -124,6 +136,8 @@ TEST_F(SandboxTest, EveryEscapeIsRefused) {
 }
 
 TEST_F(SandboxTest, EachLayerHoldsWithTheOthersOff) {
+    REQUIRE_LAYER("Landlock");
+    REQUIRE_LAYER("PID namespace");
     std::ofstream(dir_.parent_path() / "runs.sqlite") << "every submitter's address";
     fs::permissions(dir_.parent_path() / "runs.sqlite", fs::perms(0644)); // only Landlock keeps it
     const std::string outside = (dir_.parent_path() / "runs.sqlite").string();
@@ -161,6 +175,7 @@ TEST_F(SandboxTest, EachLayerHoldsWithTheOthersOff) {
 }
 
 TEST_F(SandboxTest, TheProgramReadsItsResourceFolderBesideItOrInstalled) {
+    REQUIRE_LAYER("Landlock");
     struct Layout {
         const char* name;
         const char* program;  // a copy of the probe, relative to the tree
@@ -189,6 +204,7 @@ TEST_F(SandboxTest, TheProgramReadsItsResourceFolderBesideItOrInstalled) {
 }
 
 TEST_F(SandboxTest, AGrandchildInASessionOfItsOwnDiesWithTheReplay) {
+    REQUIRE_LAYER("PID namespace");
     // Without seccomp, which refuses the fork itself: the PID namespace alone ends it, when the
     // program exits, when the wall clock runs out and when the server cancels.
     limits_.layers.seccomp = false;
@@ -229,6 +245,7 @@ int CountRunning(const std::string& args) {
 }
 
 TEST_F(SandboxTest, TheReplayDiesWithAKilledServer) {
+    REQUIRE_LAYER("PID namespace");
     // A server (a forked copy of this test) SIGKILLed while its re-play sleeps.
     const std::string started = (dir_ / "started.txt").string();
     const std::vector<std::string> args = {WADAMOKU_SANDBOX_PROBE, "try", "write:" + started, "pause"};
