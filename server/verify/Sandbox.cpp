@@ -87,108 +87,41 @@ const char ExecPath[] = "";
 // allocation's abort, a crash, the limits' signals. Everything else fails with EPERM.
 constexpr unsigned NoArg = ~0u;
 struct Allowed {
-    int syscall;
-    unsigned arg = NoArg; // the one argument checked, if any
-    scmp_compare op = SCMP_CMP_EQ;
-    scmp_datum_t a = 0, b = 0;
+    std::vector<const char*> calls;
+    unsigned arg = NoArg;                  // when set, allowed only with this argument ...
+    std::vector<scmp_datum_t> values = {}; // ... equal to one of these (its bits, for a mask)
+    bool masked = false;                   // ... or having all the bits of one of these
 };
 
-std::vector<Allowed> AllowList() {
-    return {
+const std::vector<Allowed>& AllowList() {
+    static const std::vector<Allowed> list = {
         // Memory: the loader maps the libraries, malloc grows the heap.
-        {SCMP_SYS(brk)},
-        {SCMP_SYS(mmap)},
-        {SCMP_SYS(munmap)},
-        {SCMP_SYS(mprotect)},
-        {SCMP_SYS(mremap)},
-        {SCMP_SYS(madvise)},
-        // Files: which ones is Landlock's part. No truncate() on a path, no links, no devices.
-        {SCMP_SYS(open)},
-        {SCMP_SYS(openat)},
-        {SCMP_SYS(close)},
-        {SCMP_SYS(read)},
-        {SCMP_SYS(write)},
-        {SCMP_SYS(pread64)},
-        {SCMP_SYS(pwrite64)},
-        {SCMP_SYS(readv)},
-        {SCMP_SYS(writev)},
-        {SCMP_SYS(lseek)},
-        {SCMP_SYS(fstat)},
-        {SCMP_SYS(newfstatat)},
-        {SCMP_SYS(stat)},
-        {SCMP_SYS(lstat)},
-        {SCMP_SYS(statx)},
-        {SCMP_SYS(access)},
-        {SCMP_SYS(faccessat)},
-        {SCMP_SYS(faccessat2)},
-        {SCMP_SYS(readlink)},
-        {SCMP_SYS(readlinkat)},
-        {SCMP_SYS(getcwd)},
-        {SCMP_SYS(getdents64)},
-        {SCMP_SYS(fcntl)},
-        {SCMP_SYS(dup)},
-        {SCMP_SYS(dup2)},
-        {SCMP_SYS(dup3)},
-        {SCMP_SYS(ftruncate)},
-        {SCMP_SYS(fsync)},
-        {SCMP_SYS(fdatasync)},
-        {SCMP_SYS(unlink)},
-        {SCMP_SYS(unlinkat)},
-        {SCMP_SYS(rename)},
-        {SCMP_SYS(renameat)},
-        {SCMP_SYS(renameat2)},
-        {SCMP_SYS(mkdir)},
-        {SCMP_SYS(mkdirat)},
-        {SCMP_SYS(rmdir)},
+        {{"brk", "mmap", "munmap", "mprotect", "mremap", "madvise"}},
+        // Files: which ones is Landlock's part. No truncate() on a path, no links, no devices, no
+        // ioctl.
+        {{"open",      "openat",     "close",     "read",       "write",     "pread64",    "pwrite64", "readv",
+          "writev",    "lseek",      "fstat",     "newfstatat", "stat",      "lstat",      "statx",    "access",
+          "faccessat", "faccessat2", "readlink",  "readlinkat", "getcwd",    "getdents64", "fcntl",    "dup",
+          "dup2",      "dup3",       "ftruncate", "fsync",      "fdatasync", "unlink",     "unlinkat", "rename",
+          "renameat",  "renameat2",  "mkdir",     "mkdirat",    "rmdir"}},
         // Threads (SDL's audio thread): clone only with CLONE_THREAD, never a new process; clone3
-        // answers ENOSYS apart (see SeccompFilter) so that the C library falls back to clone.
-        {SCMP_SYS(clone), 0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD},
-        {SCMP_SYS(futex)},
-        {SCMP_SYS(set_robust_list)},
-        {SCMP_SYS(rseq)},
-        {SCMP_SYS(set_tid_address)},
-        {SCMP_SYS(arch_prctl)},
-        {SCMP_SYS(gettid)},
-        {SCMP_SYS(exit)},
-        {SCMP_SYS(exit_group)},
-        {SCMP_SYS(sched_yield)},
-        {SCMP_SYS(sched_getaffinity)},
-        {SCMP_SYS(sched_getparam)},
-        {SCMP_SYS(sched_getscheduler)},
-        {SCMP_SYS(setpriority)},
-        {SCMP_SYS(getpriority)},
-        // Thread names and the capability probe of the C library; no other prctl.
-        {SCMP_SYS(prctl), 0, SCMP_CMP_EQ, PR_SET_NAME},
-        {SCMP_SYS(prctl), 0, SCMP_CMP_EQ, PR_GET_NAME},
-        {SCMP_SYS(prctl), 0, SCMP_CMP_EQ, PR_CAPBSET_READ},
+        // answers ENOSYS apart (see BuildFilter) so that the C library falls back to clone.
+        {{"clone"}, 0, {CLONE_THREAD}, true},
+        {{"futex", "set_robust_list", "rseq", "set_tid_address", "arch_prctl", "gettid", "exit", "exit_group",
+          "sched_yield", "sched_getaffinity", "sched_getparam", "sched_getscheduler", "setpriority", "getpriority"}},
+        // Thread names and the C library's capability probe; no other prctl.
+        {{"prctl"}, 0, {PR_SET_NAME, PR_GET_NAME, PR_CAPBSET_READ}},
         // Signals: its own handlers and masks, and signals to itself (abort, raise).
-        {SCMP_SYS(rt_sigaction)},
-        {SCMP_SYS(rt_sigprocmask)},
-        {SCMP_SYS(rt_sigreturn)},
-        {SCMP_SYS(sigaltstack)},
-        {SCMP_SYS(tgkill)},
-        {SCMP_SYS(restart_syscall)},
+        {{"rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "tgkill", "restart_syscall"}},
         // Time.
-        {SCMP_SYS(clock_gettime)},
-        {SCMP_SYS(clock_getres)},
-        {SCMP_SYS(clock_nanosleep)},
-        {SCMP_SYS(nanosleep)},
-        {SCMP_SYS(gettimeofday)},
-        // Facts about itself; its own limits read (prlimit64 on itself only, which cannot raise a
-        // hard limit).
-        {SCMP_SYS(getpid)},
-        {SCMP_SYS(getuid)},
-        {SCMP_SYS(geteuid)},
-        {SCMP_SYS(getgid)},
-        {SCMP_SYS(getegid)},
-        {SCMP_SYS(getresuid)},
-        {SCMP_SYS(getresgid)},
-        {SCMP_SYS(uname)},
-        {SCMP_SYS(sysinfo)},
-        {SCMP_SYS(getrandom)},
-        {SCMP_SYS(getrlimit)},
-        {SCMP_SYS(prlimit64), 0, SCMP_CMP_EQ, 0},
+        {{"clock_gettime", "clock_getres", "clock_nanosleep", "nanosleep", "gettimeofday"}},
+        // Facts about itself.
+        {{"getpid", "getuid", "geteuid", "getgid", "getegid", "getresuid", "getresgid", "uname", "sysinfo", "getrandom",
+          "getrlimit"}},
+        // Its own limits (pid 0), which it cannot raise past the hard ones.
+        {{"prlimit64"}, 0, {0}},
     };
+    return list;
 }
 
 struct Setup {
@@ -210,11 +143,18 @@ std::vector<sock_filter> BuildFilter(std::string& error) {
     }
     int rc = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
     for (const Allowed& allowed : AllowList()) {
-        if (allowed.arg == NoArg) {
-            rc = rc != 0 ? rc : seccomp_rule_add(ctx, SCMP_ACT_ALLOW, allowed.syscall, 0);
-        } else {
-            const scmp_arg_cmp cmp{allowed.arg, allowed.op, allowed.a, allowed.b};
-            rc = rc != 0 ? rc : seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, allowed.syscall, 1, &cmp);
+        for (const char* name : allowed.calls) {
+            const int call = seccomp_syscall_resolve_name(name);
+            if (call == __NR_SCMP_ERROR) {
+                continue; // unknown to this libseccomp: not allowed, it answers EPERM
+            }
+            if (allowed.arg == NoArg) {
+                rc = rc != 0 ? rc : seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
+            }
+            for (const scmp_datum_t value : allowed.values) { // one rule each: any of them
+                const scmp_arg_cmp cmp{allowed.arg, allowed.masked ? SCMP_CMP_MASKED_EQ : SCMP_CMP_EQ, value, value};
+                rc = rc != 0 ? rc : seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, call, 1, &cmp);
+            }
         }
     }
     // The one exec, in the sandbox's own child before the program runs.
