@@ -6,6 +6,10 @@ trace, and leave a grandchild behind that outlives the server's kill and its wal
 
     tests/server/attack/sandbox.py --build build/release
 
+Run as root it attacks twice: a root server (whose re-plays run as nobody) and a server running as
+an unprivileged user, as under its systemd unit, whose re-plays run as that same user in a user
+namespace: there the database is the re-play's user's own file, and only the sandbox keeps it.
+
 The stand-in is tests/server/SandboxProbe.cpp (compiled here, see tests/server/standin.py): it
 passes the server's start check with the game's own one-frame record, then on the re-play tries
 every escape and reports each result on the line the server keeps as the run's reason. One line
@@ -29,38 +33,64 @@ WALL_SECONDS = 60
 MARGIN_SECONDS = 20
 
 
+# The unprivileged user a root test runs the second server as.
+NOBODY = 65534
+
+
 class Attack:
     def __init__(self, build):
         self.build = os.path.abspath(build)
-        self.exe = os.path.join(self.build, "wadamoku-server")
         self.game = os.path.join(self.build, "wadamoku")
         self.work = tempfile.mkdtemp(prefix="wadamoku-attack-sandbox-")
         os.chmod(self.work, 0o755)  # a root server's re-plays run as nobody
         self.stand_ins = StandIns(self.game, self.work)
         self.replay, _ = Replays(self.game, self.work).best_run(1)
         self.data = os.path.join(self.work, "data")
+        self.tmp = os.path.join(self.work, "tmp")  # the servers' TMPDIR (see ServerProcess)
+        for folder in (self.data, self.tmp):
+            os.makedirs(folder, mode=0o755)
         self.tmp_escape = "/tmp/wadamoku-attack-sandbox-%d" % os.getpid()
         self.passed = 0
         self.failed = 0
         self.servers = []
+        self.as_user = False  # the servers started run as NOBODY (a root test's second pass)
 
     def report(self, ok, case, said):
         if ok:
             self.passed += 1
         else:
             self.failed += 1
-        print("%s %s: %s" % ("ok  " if ok else "FAIL", case, said), flush=True)
+        print("%s %s%s: %s" % ("ok  " if ok else "FAIL", "[user server] " if self.as_user else "", case, said),
+              flush=True)
+
+    def server_program(self):
+        """wadamoku-server, or a script that runs it as NOBODY."""
+        server = os.path.join(self.build, "wadamoku-server")
+        if not self.as_user:
+            return server
+        wrapper = os.path.join(self.work, "as-nobody.sh")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nexec setpriv --reuid=%d --regid=%d --clear-groups -- %s \"$@\"\n"
+                    % (NOBODY, NOBODY, server))
+        os.chmod(wrapper, 0o755)
+        os.chown(self.tmp, NOBODY, NOBODY)  # its job folders
+        return wrapper
 
     def start(self, name, plan):
+        name += "-user" if self.as_user else ""
         verifier = self.stand_ins.make(name, plan)
-        server = ServerProcess(self.exe, self.work, ["--data", os.path.join(self.data, name), "--verifier", verifier,
-                                                     "--submit-rate", "0"], name)
+        data = os.path.join(self.data, name)
+        os.makedirs(data)
+        if self.as_user:
+            os.chown(data, NOBODY, NOBODY)
+        server = ServerProcess(self.server_program(), self.work,
+                               ["--data", data, "--verifier", verifier, "--submit-rate", "0"], name)
         self.servers.append(server)
         return server, verifier
 
     def escapes(self):
         """(case, what the probe tries, results that count as refused)."""
-        database = os.path.join(self.data, "escapes", "runs.sqlite")
+        database = os.path.join(self.data, "escapes-user" if self.as_user else "escapes", "runs.sqlite")
         refused = {"EPERM", "EACCES"}
         return [
             ("read the database", "read:" + database, refused),
@@ -96,17 +126,17 @@ class Attack:
         status, answer = post_run(server, self.replay, "attacker")
         run = settle(server, answer["id"])
         reason = run.get("reason", "")
+        self.report(run["status"] == "rejected" and "sandbox:" not in reason, "the stand-in ran", reason[:120])
         said = dict(item.rsplit("=", 1) for item in reason.split(": ", 1)[-1].split(" ") if "=" in item)
         for case, what, refused in cases:
             result = said.get(what, "(not reported: %s)" % reason[:200])
             self.report(result in refused, case, result)
-        with open(os.path.join(self.data, "escapes", "runs.sqlite"), "rb") as f:
+        with open(os.path.join(self.data, "escapes-user" if self.as_user else "escapes", "runs.sqlite"), "rb") as f:
             intact = f.read(16) == b"SQLite format 3\0"
         self.report(intact, "the database is intact", "SQLite header" if intact else "changed")
         left = [p for p in (self.tmp_escape, os.path.join(self.work, "escaped"),
                             os.path.join(self.work, "tmp", "escaped")) if os.path.exists(p)]
         self.report(not left, "no file outside the job folder", ", ".join(left) or "none")
-        self.report(run["status"] == "rejected", "the run is rejected", run["status"])
         server.kill(signal.SIGTERM)
 
     def processes_of(self, verifier):
@@ -139,9 +169,10 @@ class Attack:
         """A re-play that sleeps past the wall clock, its server left running meanwhile."""
         server, verifier = self.start("wall-clock", "try grandchild:beat.txt pause")
         status, answer = post_run(server, self.replay, "attacker")
-        return server, verifier, answer["id"], time.time()
+        return self.as_user, server, verifier, answer["id"], time.time()
 
-    def nothing_outlives_the_wall_clock(self, server, verifier, run_id, posted):
+    def nothing_outlives_the_wall_clock(self, as_user, server, verifier, run_id, posted):
+        self.as_user = as_user
         run = settle(server, run_id, timeout=WALL_SECONDS + MARGIN_SECONDS - (time.time() - posted))
         gone = self.wait_for(verifier, False, 5)
         self.report(run["status"] == "rejected" and "ran over" in run.get("reason", "") and gone,
@@ -154,17 +185,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build: wadamoku-server and wadamoku")
     attack = Attack(parser.parse_args().build)
+    # A root test attacks a root server, then one running as an unprivileged user.
+    passes = [False, True] if os.geteuid() == 0 else [False]
     try:
-        waiting = attack.start_wall_clock()
-        for check in (attack.each_escape_is_refused, attack.nothing_outlives_a_killed_server):
+        waiting = []
+        for as_user in passes:  # the wall clocks run out meanwhile
+            attack.as_user = as_user
+            waiting.append(attack.start_wall_clock())
+        for as_user in passes:
+            attack.as_user = as_user
+            for check in (attack.each_escape_is_refused, attack.nothing_outlives_a_killed_server):
+                try:
+                    check()
+                except Exception as e:  # a check's failure, whatever raised it
+                    attack.report(False, check.__name__, "%s: %s" % (type(e).__name__, e))
+        for started in waiting:
             try:
-                check()
-            except Exception as e:  # a check's failure, whatever raised it
-                attack.report(False, check.__name__, "%s: %s" % (type(e).__name__, e))
-        try:
-            attack.nothing_outlives_the_wall_clock(*waiting)
-        except Exception as e:
-            attack.report(False, "a re-play past the wall clock", "%s: %s" % (type(e).__name__, e))
+                attack.nothing_outlives_the_wall_clock(*started)
+            except Exception as e:
+                attack.report(False, "a re-play past the wall clock", "%s: %s" % (type(e).__name__, e))
     finally:
         for server in attack.servers:
             if server.proc.poll() is None:
