@@ -295,8 +295,12 @@ struct Plan {
 };
 
 // ---- In the child ----------------------------------------------------------------------------
-// From the clone to the exec only system calls and the C library's async-signal-safe wrappers
-// run: the server has other threads, and one of them may hold malloc's or stdio's lock.
+// From the clone to the exec only system calls and the C library's thin wrappers of one system
+// call run (open, read, dup2, prctl, setrlimit, waitpid, ...): no malloc, no stdio, no locks.
+// The child is a raw clone of a server with many threads, and one of them may have held any lock
+// at that moment, for ever in the child's copy; unlike fork() the raw clone also leaves the C
+// library believing that the other threads are there (hence the raw setresuid below). Plan holds
+// everything made in the parent; the child only reads it.
 
 [[noreturn]] void Fail(const char* step) {
     const char prefix[] = "wadamoku-server sandbox: cannot ";
@@ -320,11 +324,9 @@ void RestrictFiles(const Plan& plan) {
     using namespace Landlock;
     const int abi = plan.setup->landlockAbi;
     RulesetAttr attr{HandledFs[abi < 5 ? abi : 5], abi >= 4 ? HandledNet : 0, abi >= 6 ? Scoped : 0};
-    const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr,
-                                                 abi >= 6   ? sizeof attr
-                                                 : abi >= 4 ? 16
-                                                            : 8,
-                                                 0));
+    // The attribute's size tells the kernel which of its fields this ABI knows.
+    const std::size_t size = abi >= 6 ? sizeof attr : abi >= 4 ? 2 * sizeof(std::uint64_t) : sizeof(std::uint64_t);
+    const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, size, 0));
     if (ruleset < 0) {
         Fail("make the Landlock ruleset");
     }
