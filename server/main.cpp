@@ -128,6 +128,7 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     if (!web.HasPage()) {
         std::fprintf(stderr, "wadamoku-server: no page in %s (no index.html): / answers 404\n", webDir.c_str());
     }
+    std::fprintf(stderr, "wadamoku-server: re-play sandbox: %s\n", SandboxLayersInForce().c_str());
     std::fprintf(stderr, "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, page %s)\n",
                  options.host.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), webDir.c_str());
     std::thread waiter([&] {

@@ -14,7 +14,6 @@ import gzip
 import json
 import os
 import re
-import shlex
 import shutil
 import signal
 import socket
@@ -25,6 +24,10 @@ import time
 import urllib.error
 import urllib.parse
 import urllib.request
+
+sys.dont_write_bytecode = True  # no __pycache__ left in tests/server
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from standin import StandIns  # noqa: E402
 
 # Title -> START -> the stage select's first row (NORMAL) -> play, as tests/e2e walk the menus.
 MENU_SCRIPT = "0 0\n60 0x10\n61 0\n150 0x10\n151 0\n280 0x10\n281 0\n"
@@ -228,6 +231,8 @@ class Suite(CheckRunner):
         self.exe = os.path.join(args.build, "wadamoku-server")
         self.game = os.path.join(args.build, "wadamoku")
         self.work = tempfile.mkdtemp(prefix="wadamoku-server-e2e-")
+        # The re-plays' folders are in here, and a root server's re-plays run as nobody.
+        os.chmod(self.work, 0o755)
         self.replays = Replays(self.game, self.work)
         self.genuine, self.genuine_score = self.replays.best_run(1)
         self.other, self.other_score = self.replays.best_run(2)
@@ -251,20 +256,12 @@ class Suite(CheckRunner):
         self.servers.append(server)
         return server
 
-    def fake_verifier(self, name, body):
-        """A shell script standing in for the game (run with an empty environment)."""
-        path = os.path.join(self.work, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n" + body)
-        os.chmod(path, 0o755)
-        return path
-
     def make_fake_verifiers(self):
-        """Stand-ins for the game: one that never ends in time, one that crashes. Both leave the
-        one-frame record the server asks for at start (--record) to the real game."""
-        probe = 'case " $* " in *" --record "*) exec %s "$@" ;; esac\n' % shlex.quote(self.game)
-        self.slow = self.fake_verifier("slow.sh", probe + "sleep 30\n")
-        self.crash = self.fake_verifier("crash.sh", probe + "kill -SEGV $$\n")
+        """Stand-ins for the game: one that never ends in time, one that crashes. Both hand the
+        server's start check the game's own one-frame record."""
+        self.stand_ins = StandIns(self.game, self.work)
+        self.slow = self.stand_ins.make("slow", "sleep")
+        self.crash = self.stand_ins.make("crash", "crash")
 
     def make_web(self):
         self.web = os.path.join(self.work, "web")
@@ -504,18 +501,17 @@ class Suite(CheckRunner):
         """At start the server has its verifier record a one-frame session and reads the play
         version off the replay: another one, or a verifier that cannot do it, stops the start
         with one line and exit code 2."""
-        game = shlex.quote(self.game)
         version = re.search(r"\(play version (\d+)\)", subprocess.run(
             [self.exe, "--version"], capture_output=True, text=True, check=True).stdout).group(1)
+        other = re.sub(r"(?m)^play .*$", "play 9" + version, self.stand_ins.record)
         cases = [
-            ("another play version", "%s \"$@\" && /bin/sed -i 's/^play .*/play 9%s/' probe.replay\n" % (game, version),
-             "plays play version 9%s, this server %s" % (version, version)),
-            ("no pictures", "echo 'wadamoku: Resource/image/title.png: missing' >&2; exit 1\n",
+            ("another play version", ("sleep", other), "plays play version 9%s, this server %s" % (version, version)),
+            ("no pictures", ("exit 1 wadamoku: Resource/image/title.png: missing", False),
              "exit code 1 (Resource/image/title.png: missing)"),
-            ("no record", "exit 0\n", "its one-frame record is no replay"),
+            ("no record", ("exit 0", False), "its one-frame record is no replay"),
         ]
-        for name, body, message in cases:
-            verifier = self.fake_verifier("probe-%s.sh" % name.replace(" ", "-"), body)
+        for name, (plan, record), message in cases:
+            verifier = self.stand_ins.make("probe-" + name.replace(" ", "-"), plan, record)
             end = subprocess.run([self.exe, "--listen", "127.0.0.1:0", "--verifier", verifier, "--web", self.web]
                                  + self.storage_args(), capture_output=True, text=True, timeout=60,
                                  stdin=subprocess.DEVNULL)

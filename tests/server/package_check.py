@@ -35,6 +35,7 @@ class Checks(CheckRunner):
         self.game = os.path.join(self.root, "usr/games/wadamoku")
         self.page = os.path.join(self.root, PAGE)
         self.work = tempfile.mkdtemp(prefix="wadamoku-server-package-")
+        os.chmod(self.work, 0o755)  # the re-plays' folders are in here, and a root server's run as nobody
 
     def field(self, deb, name):
         return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True, check=True).stdout.strip()
@@ -85,6 +86,26 @@ class Checks(CheckRunner):
         with open(self.unit) as f:
             text = f.read()
         expect(re.search(r"(?m)^ExecStart=/usr/bin/wadamoku-server ", text), "ExecStart runs the packaged program")
+
+    def the_unit_lets_the_sandbox_work(self):
+        """The re-plays' sandbox needs a user and a PID namespace and Landlock's calls; the unit
+        bounds the tasks and gives the server room for its connections."""
+        with open(self.unit) as f:
+            lines = [line.strip() for line in f if not line.lstrip().startswith("#")]
+
+        def values(key):
+            return [line.split("=", 1)[1].strip() for line in lines if line.startswith(key + "=")]
+
+        expect([sorted(v.split()) for v in values("RestrictNamespaces")] == [["pid", "user"]],
+               "RestrictNamespaces: %s (user pid, nothing else)" % values("RestrictNamespaces"))
+        allowed = " ".join(values("SystemCallFilter")).split()
+        expect("@system-service" in allowed, "SystemCallFilter: %s" % allowed)
+        for call in ("landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self"):
+            expect(call in allowed, "SystemCallFilter allows %s: %s" % (call, allowed))
+        expect(not any(v.startswith("~") for v in values("SystemCallFilter")), "no deny list undoes them")
+        tasks = values("TasksMax")
+        expect(len(tasks) == 1 and tasks[0].isdigit() and int(tasks[0]) > 0, "TasksMax: %s" % tasks)
+        expect(values("LimitNOFILE") == ["65536"], "LimitNOFILE: %s" % values("LimitNOFILE"))
 
     def the_unit_verifies(self):
         if not shutil.which("systemd-analyze"):
@@ -154,7 +175,7 @@ def main():
     checks = Checks(parser.parse_args())
     try:
         for name in ("the_server_package_holds_its_files", "the_manual_page_is_installed",
-                     "the_unit_is_where_systemd_looks", "the_unit_verifies",
+                     "the_unit_is_where_systemd_looks", "the_unit_lets_the_sandbox_work", "the_unit_verifies",
                      "the_installed_defaults_are_the_packages_paths",
                      "the_unpacked_server_serves_the_page_and_verifies_a_run"):
             checks.run(name, getattr(checks, name))
