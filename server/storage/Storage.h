@@ -8,10 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Server {
+
+// A step of the store failed (an insert, a commit, a read back): nothing is known to be stored.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Seconds since the Unix epoch.
 std::int64_t UnixNow();
