@@ -113,7 +113,7 @@ constexpr OptionRow Options[] = {
     {"--trusted-proxy", "ADDR", "take the client address from X-Forwarded-For on requests from ADDR",
      ApplyText<&ServerOptions::trustedProxy>},
     {"--workers", "N", "re-plays at once (default 1)", ApplyInt<&ServerOptions::workers, 1, 64>},
-    {"--io-threads", "N", "threads serving connections (default 2)", ApplyInt<&ServerOptions::ioThreads, 1, 64>},
+    {"--io-threads", "N", "threads serving connections (default 4)", ApplyInt<&ServerOptions::ioThreads, 1, 64>},
     {"--handler-threads", "N", "threads answering requests that read or write the runs (default 4)",
      ApplyInt<&ServerOptions::handlerThreads, 1, 64>},
     {"--max-head", "BYTES", "the largest request line and header fields (default 16384)",

@@ -19,7 +19,7 @@ struct ServerOptions {
     int workers = 1;
     int queueLimit = 1000; // queued runs past which submissions get 503; 0: no limit
     // HTTP (server/http/HttpServer.h):
-    int ioThreads = 2;
+    int ioThreads = 4;
     int handlerThreads = 4;
     int maxHeadBytes = 16 * 1024;
     int headTimeout = 10; // seconds

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Response = http::response<http::span_body<const char>>;
+// A connection's socket and its deadline, on the connection's own strand (its handlers never run
+// at once), with the strand's type spelled out rather than erased: cheaper on every operation.
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Stream = beast::basic_stream<tcp, Strand, beast::unlimited_rate_policy>;
 
 // What a connection may buffer of what it has not parsed yet; bodies go into their request as
 // they are read, so this bounds the head (its own limit is smaller) and one read of a body.
@@ -108,8 +113,10 @@ public:
         if (method == "POST" && path == "/api/runs" && status >= 400) {
             metrics.refused += 1;
         }
-        std::fprintf(stderr, "wadamoku-server: %s \"%s %s\" %d %zu\n", LogEscape(client).c_str(),
-                     LogEscape(method).c_str(), LogEscape(path).c_str(), status, bytes);
+        // One write(2) of the whole line: lines of different threads never mix.
+        std::string line = "wadamoku-server: " + LogEscape(client) + " \"" + LogEscape(method) + " " + LogEscape(path) +
+                           "\" " + std::to_string(status) + " " + std::to_string(bytes) + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
     }
 
     Submissions& service;
@@ -118,8 +125,9 @@ public:
     const HttpConfig config;
     ConnectionCount connections;
     asio::io_context io{std::max(1, config.ioThreads)};
-    tcp::acceptor acceptor{io};
-    asio::steady_timer acceptPause{io};
+    asio::strand<asio::io_context::executor_type> acceptStrand{io.get_executor()};
+    tcp::acceptor acceptor{acceptStrand}; // used on its strand only: accepts, and Stop
+    asio::steady_timer acceptPause{acceptStrand};
     asio::thread_pool handlers; // last: its jobs use the members above
 };
 
@@ -128,9 +136,12 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl& server, tcp::socket socket, std::string peer, bool counted)
-        : server_(server), stream_(std::move(socket)), peer_(std::move(peer)), client_(peer_),
+        : server_(server), stream_(asio::make_strand(server.io)), peer_(std::move(peer)), client_(peer_),
           counted_(counted ? peer_ : std::string()) {
         server_.metrics.openConnections += 1;
+        beast::error_code ec;
+        const auto protocol = socket.local_endpoint(ec).protocol();
+        stream_.socket().assign(protocol, socket.release(ec), ec);
     }
 
     ~Session() {
@@ -146,10 +157,8 @@ public:
     }
 
     // A connection refused before any request: 503, then closed.
-    void Refuse(const std::string& why) {
+    void Refuse() {
         server_.metrics.connectionsRefused += 1;
-        server_.Log(peer_, "-", "-", 503, 0);
-        std::fprintf(stderr, "wadamoku-server: %s: %s\n", LogEscape(peer_).c_str(), why.c_str());
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
             self->SendReply(ErrorReply(503, "the server has too many connections; try again later", 5), true, false);
         });
@@ -486,7 +495,7 @@ private:
     }
 
     HttpServer::Impl& server_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_{ReadBufferBytes};
     std::optional<http::request_parser<http::string_body>> parser_;
     Response response_;
@@ -505,8 +514,7 @@ private:
 } // namespace
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(io),
-                          [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
+    acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 
 void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
@@ -533,7 +541,7 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     const bool clientRoom = room && (proxy || connections.Take(peer));
     auto session = std::make_shared<Session>(*this, std::move(socket), peer, clientRoom && !proxy);
     if (!room || !clientRoom) {
-        session->Refuse(room ? "too many connections from this address" : "too many connections");
+        session->Refuse();
     } else {
         session->Start();
     }
@@ -585,7 +593,7 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-    asio::post(impl_->io, [this] {
+    asio::post(impl_->acceptStrand, [this] {
         beast::error_code ec;
         impl_->acceptor.close(ec);
         impl_->io.stop();

@@ -20,7 +20,7 @@ namespace Server {
 
 struct HttpConfig {
     std::string trustedProxy; // its requests name the client in X-Forwarded-For
-    int ioThreads = 2;
+    int ioThreads = 4;
     int handlerThreads = 4;
     std::size_t maxHeadBytes = 16 * 1024; // the request line and header fields
     int headSeconds = 10;                 // for the whole head, from the connection's first byte
