@@ -5,7 +5,8 @@
                     [--idle N] [--hold S]
 
 With --old-build (another build tree's wadamoku-server and wadamoku) the two servers are measured
-alternately, a round of each at a time, and the tables give both sides' medians. Each round of a
+alternately, a round of each at a time (which goes first alternates too), and the tables give both
+sides' medians. Each round of a
 server, on a fresh database:
   1. verified runs per CPU second of the server and its re-plays (--workers 1);
   2. GET /api/scores under wrk -c64, then nginx serving the same JSON bytes as a static file;
@@ -322,7 +323,8 @@ def main():
         with urllib.request.urlopen(body_for_nginx[1]) as res:
             assert res.read() == body_for_nginx[0], "nginx serves other bytes"
         for round_ in range(args.rounds):
-            for side, build in sides:
+            # Old first, then new first: neither side always runs on the machine the other left.
+            for side, build in (sides if round_ % 2 == 0 else sides[::-1]):
                 figures = one_round(side, os.path.join(build, "wadamoku-server"), os.path.join(build, "wadamoku"),
                                     args.work, replays, args, body_for_nginx)
                 results[side].append(figures)

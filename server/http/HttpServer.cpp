@@ -25,10 +25,9 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Response = http::response<http::span_body<const char>>;
-// A connection's socket and its deadline, on the connection's own strand (its handlers never run
-// at once), with the strand's type spelled out rather than erased: cheaper on every operation.
-using Strand = asio::strand<asio::io_context::executor_type>;
-using Stream = beast::basic_stream<tcp, Strand, beast::unlimited_rate_policy>;
+// A connection's socket and its deadline, on the I/O context of one thread (so its handlers never
+// run at once), with the executor's type spelled out rather than erased: cheaper on every operation.
+using Stream = beast::basic_stream<tcp, asio::io_context::executor_type, beast::unlimited_rate_policy>;
 
 // What a connection may buffer of what it has not parsed yet; bodies go into their request as
 // they are read, so this bounds the head (its own limit is smaller) and one read of a body.
@@ -124,11 +123,30 @@ public:
     Metrics& metrics;
     const HttpConfig config;
     ConnectionCount connections;
-    asio::io_context io{std::max(1, config.ioThreads)};
-    asio::strand<asio::io_context::executor_type> acceptStrand{io.get_executor()};
-    tcp::acceptor acceptor{acceptStrand}; // used on its strand only: accepts, and Stop
-    asio::steady_timer acceptPause{acceptStrand};
+    // One I/O context per I/O thread, each connection on one of them in turn: a thread never
+    // wakes another to go on with a connection. The first also accepts.
+    std::vector<std::unique_ptr<asio::io_context>> contexts = MakeContexts(config.ioThreads);
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy = KeepBusy(contexts);
+    std::size_t nextContext = 0;
+    tcp::acceptor acceptor{*contexts[0]};
+    asio::steady_timer acceptPause{*contexts[0]};
     asio::thread_pool handlers; // last: its jobs use the members above
+
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < std::max(1, count); ++i) {
+            made.push_back(std::make_unique<asio::io_context>(1)); // run by one thread
+        }
+        return made;
+    }
+    static std::vector<asio::executor_work_guard<asio::io_context::executor_type>>
+    KeepBusy(const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+        for (const auto& context : contexts) {
+            guards.push_back(asio::make_work_guard(*context));
+        }
+        return guards;
+    }
 };
 
 namespace {
@@ -136,8 +154,8 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl& server, tcp::socket socket, std::string peer, bool counted)
-        : server_(server), stream_(asio::make_strand(server.io)), peer_(std::move(peer)), client_(peer_),
-          counted_(counted ? peer_ : std::string()) {
+        : server_(server), stream_(server.contexts[server.nextContext++ % server.contexts.size()]->get_executor()),
+          peer_(std::move(peer)), client_(peer_), counted_(counted ? peer_ : std::string()) {
         server_.metrics.openConnections += 1;
         beast::error_code ec;
         const auto protocol = socket.local_endpoint(ec).protocol();
@@ -514,7 +532,7 @@ private:
 } // namespace
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 
 void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
@@ -582,10 +600,10 @@ int HttpServer::Listen(const std::string& host, int port, std::string& error) {
 void HttpServer::Run() {
     impl_->Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < impl_->config.ioThreads; ++i) {
-        threads.emplace_back([this] { impl_->io.run(); });
+    for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
+        threads.emplace_back([this, i] { impl_->contexts[i]->run(); });
     }
-    impl_->io.run();
+    impl_->contexts[0]->run();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -593,10 +611,16 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-    asio::post(impl_->acceptStrand, [this] {
+    asio::post(*impl_->contexts[0], [this] {
         beast::error_code ec;
         impl_->acceptor.close(ec);
-        impl_->io.stop();
+        impl_->acceptPause.cancel();
+        for (auto& guard : impl_->busy) {
+            guard.reset();
+        }
+        for (auto& context : impl_->contexts) {
+            context->stop();
+        }
     });
 }
 
