@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # The leaderboard server's figures (prints them, asserts nothing): builds the Release game and
-# server (build/release), then bench/server.py measures on 127.0.0.1, in a temporary folder removed
-# on exit:
+# server (build/release), then bench/server.py measures on 127.0.0.x, in a temporary folder removed
+# on exit, a round at a time of each server (with --old-build, the old one and this one
+# alternately), each round on a fresh database:
 #   1. verified runs per CPU second of the server and its re-plays (--workers 1);
-#   2. GET /api/scores under wrk beside nginx serving the same JSON bytes as a static file;
-#   3. the median time from POST to verified on an idle server.
+#   2. GET /api/scores under wrk -c64, then nginx serving the same JSON bytes as a static file;
+#   3. 10,000 idle kept-alive connections from 127.0.0.2 and up held for 10 s: the server's RSS,
+#      and GET /healthz from 127.0.0.1 every 100 ms meanwhile;
+#   4. the median time from POST to verified on an idle server.
+# Medians of the rounds, and the load average beside each round (the machine may be busy).
 #
-#   bench/server.sh [--runs N] [--latency-runs N] [--rounds N]
+#   bench/server.sh [--old-build DIR] [--rounds N] [--runs N] [--latency-runs N] [--idle N] [--hold S]
+#
+# The server before the asynchronous HTTP, from a checkout of that commit in OLD:
+#   cmake -S OLD -B OLD/build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DWADAMOKU_TESTS=OFF
+#   cmake --build OLD/build/release --target wadamoku-server wadamoku assets
+#   bench/server.sh --old-build OLD/build/release
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"

@@ -6,8 +6,8 @@ PACKAGES=(
     libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
     libbox2d-dev libmp3lame-dev zlib1g-dev fonts-vlgothic
     libgtest-dev googletest
-    # The leaderboard server (server/): HTTP, JSON, SQLite, PostgreSQL's client, seccomp.
-    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev
+    # The leaderboard server (server/): HTTP (Boost.Beast), JSON, SQLite, PostgreSQL's client, seccomp.
+    libboost1.74-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev
     libicu-dev libssl-dev # names (UTF-8, normalisation, look-alikes), SHA-256
 )
 # Building the Debian package (scripts/package.sh) and checking it as installed.

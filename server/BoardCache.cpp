@@ -4,15 +4,23 @@ namespace Server {
 
 BoardCache::BoardCache(std::function<Clock::time_point()> now) : now_(std::move(now)) {}
 
+std::optional<std::string> BoardCache::Peek(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = answers_.find(key);
+    if (it != answers_.end() && changing_ == 0 && it->second.generation == generation_ &&
+        now_() - it->second.made < MaxAge) {
+        return it->second.body;
+    }
+    return std::nullopt;
+}
+
 std::string BoardCache::Get(const std::string& key, const std::function<std::string()>& make) {
+    if (auto kept = Peek(key)) {
+        return std::move(*kept);
+    }
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        const auto it = answers_.find(key);
-        if (it != answers_.end() && changing_ == 0 && it->second.generation == generation_ &&
-            now_() - it->second.made < MaxAge) {
-            return it->second.body;
-        }
         generation = generation_;
     }
     const Clock::time_point made = now_();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Server {
@@ -29,6 +30,8 @@ public:
     // The answer for `key`: the kept one when it is fresh, else `make()`'s, which is kept unless
     // a change began while it was made.
     std::string Get(const std::string& key, const std::function<std::string()>& make);
+    // The kept answer for `key` when Get would serve it, else nullopt (nothing is made).
+    std::optional<std::string> Peek(const std::string& key) const;
 
     // Held around a write that may change boards (settling a run): while it lasts nothing kept
     // is served or kept, and what was kept before it is dropped. So no answer made before the

@@ -24,8 +24,10 @@ std::string Metrics::Text(std::int64_t queueLength) const {
     counter("wadamoku_refused_submissions_total", "Submissions refused (bad input, rate, full queue).", refused);
     counter("wadamoku_runs_verified_total", "Runs verified by this process.", verified);
     counter("wadamoku_runs_rejected_total", "Runs rejected by this process.", rejected);
-    counter("wadamoku_http_listener_holds_total",
-            "Times the server stopped accepting connections because its connection queue was full.", listenerHolds);
+    counter("wadamoku_http_connections_refused_total",
+            "Connections answered 503 and closed: too many open, in all or from their address.", connectionsRefused);
+    out << "# HELP wadamoku_http_connections_open HTTP connections open.\n"
+        << "# TYPE wadamoku_http_connections_open gauge\nwadamoku_http_connections_open " << openConnections << "\n";
     out << "# HELP wadamoku_queue_length Runs waiting for verification (all servers of the database).\n"
         << "# TYPE wadamoku_queue_length gauge\nwadamoku_queue_length " << queueLength << "\n";
     std::lock_guard lock(mutex_);

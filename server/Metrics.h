@@ -17,7 +17,8 @@ public:
     std::atomic<std::uint64_t> refused{0};     // submissions answered 4xx/5xx
     std::atomic<std::uint64_t> verified{0};
     std::atomic<std::uint64_t> rejected{0};
-    std::atomic<std::uint64_t> listenerHolds{0}; // times the connection queue was full (ConnectionQueue)
+    std::atomic<std::uint64_t> connectionsRefused{0}; // past the limits of open connections
+    std::atomic<std::int64_t> openConnections{0};
 
     // One re-play's wall time.
     void ObserveVerification(double seconds);

@@ -30,6 +30,7 @@ struct OptionRow {
     const char* help;      // one line of --help
     Apply apply;           // nullptr for --help and --version
     ParseOutcome endsWith = ParseOutcome::Run;
+    bool listed = true; // in --help (and so in the manual's list)
 };
 
 // An integer option in [least, most] into `field`.
@@ -76,6 +77,21 @@ bool ApplyListen(const std::string& value, ServerOptions& options, std::string& 
     return true;
 }
 
+// The options of the server's HTTP threads before it served asynchronously: taken, so that
+// existing setups keep starting, and said to do nothing.
+bool ApplyRetired(const std::string& value, ServerOptions& options, std::string& error) {
+    if (!ParseInt(value, 1, 100000)) {
+        error = "expected a whole number 1..100000, got " + value;
+        return false;
+    }
+    const std::string warning = "--http-threads and --connection-queue do nothing any more: connections are "
+                                "served asynchronously (see --io-threads, --max-connections)";
+    if (std::find(options.warnings.begin(), options.warnings.end(), warning) == options.warnings.end()) {
+        options.warnings.push_back(warning);
+    }
+    return true;
+}
+
 bool ApplyDatabase(const std::string& value, ServerOptions& options, std::string& error) {
     if (!value.starts_with("postgresql://") && !value.starts_with("postgres://")) {
         error = "expected a postgresql:// URI, got " + value;
@@ -97,9 +113,23 @@ constexpr OptionRow Options[] = {
     {"--trusted-proxy", "ADDR", "take the client address from X-Forwarded-For on requests from ADDR",
      ApplyText<&ServerOptions::trustedProxy>},
     {"--workers", "N", "re-plays at once (default 1)", ApplyInt<&ServerOptions::workers, 1, 64>},
-    {"--http-threads", "N", "connections served at once (default 64)", ApplyInt<&ServerOptions::httpThreads, 1, 256>},
-    {"--connection-queue", "N", "accepted connections waiting for a thread, past which none is accepted (default 256)",
-     ApplyInt<&ServerOptions::connectionQueue, 1, 100000>},
+    {"--io-threads", "N", "threads serving connections (default 4)", ApplyInt<&ServerOptions::ioThreads, 1, 64>},
+    {"--handler-threads", "N", "threads answering requests that read or write the runs (default 4)",
+     ApplyInt<&ServerOptions::handlerThreads, 1, 64>},
+    {"--max-head", "BYTES", "the largest request line and header fields (default 16384)",
+     ApplyInt<&ServerOptions::maxHeadBytes, 1024, 1 << 20>},
+    {"--head-timeout", "S", "seconds for a request's whole head (default 10)",
+     ApplyInt<&ServerOptions::headTimeout, 1, 3600>},
+    {"--body-timeout", "S", "seconds for a request's whole body, and for sending an answer (default 30)",
+     ApplyInt<&ServerOptions::bodyTimeout, 1, 3600>},
+    {"--keep-alive", "S", "seconds an idle connection is kept open between requests (default 15)",
+     ApplyInt<&ServerOptions::keepAlive, 1, 3600>},
+    {"--max-connections", "N", "connections open at once (default 10000; fewer if descriptors are short)",
+     ApplyInt<&ServerOptions::maxConnections, 1, 1000000>},
+    {"--max-client-connections", "N", "connections open at once from one client address (default 64)",
+     ApplyInt<&ServerOptions::maxClientConnections, 1, 1000000>},
+    {"--http-threads", "N", "", ApplyRetired, ParseOutcome::Run, false},
+    {"--connection-queue", "N", "", ApplyRetired, ParseOutcome::Run, false},
     {"--queue-limit", "N", "queued runs past which submissions get 503 (default 1000; 0: no limit)",
      ApplyInt<&ServerOptions::queueLimit, 0, 100000000>},
     {"--hide", "ID", "hide run ID from the boards, then exit (may be repeated)", ApplyId<&ServerOptions::hide>},
@@ -113,6 +143,9 @@ constexpr std::size_t HelpColumn = 24;
 std::string BuildUsage() {
     std::string text = "usage: wadamoku-server [options]\n";
     for (const OptionRow& row : Options) {
+        if (!row.listed) {
+            continue;
+        }
         std::string left = std::string("  ") + row.name + (row.valueName ? std::string(" ") + row.valueName : "");
         left.resize(std::max(left.size() + 1, HelpColumn), ' ');
         text += left + row.help + "\n";

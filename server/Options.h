@@ -17,11 +17,20 @@ struct ServerOptions {
     int submitRate = 10;  // per client address per minute; 0: no limit
     std::string trustedProxy;
     int workers = 1;
-    int httpThreads = 64;      // each kept-alive connection holds one while it is open
-    int connectionQueue = 256; // accepted connections waiting for an HTTP thread, at most
-    int queueLimit = 1000;     // queued runs past which submissions get 503; 0: no limit
+    int queueLimit = 1000; // queued runs past which submissions get 503; 0: no limit
+    // HTTP (server/http/HttpServer.h):
+    int ioThreads = 4;
+    int handlerThreads = 4;
+    int maxHeadBytes = 16 * 1024;
+    int headTimeout = 10; // seconds
+    int bodyTimeout = 30;
+    int keepAlive = 15;
+    int maxConnections = 10000;
+    int maxClientConnections = 64;
     std::vector<std::int64_t> hide;
     std::vector<std::int64_t> unhide;
+    // One line each for stderr: options that are still accepted but do nothing any more.
+    std::vector<std::string> warnings;
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };

@@ -1,22 +1,21 @@
 // wadamoku-server: the leaderboard server. It takes replays, re-plays each with the game in a
 // sandbox, and ranks the runs at the score the re-play reaches. See dist/server/ for its manual.
-#include "server/http/Api.h"
-
 #include "replay/Replay.h"
 #include "server/Options.h"
-#include "server/http/ConnectionQueue.h"
+#include "server/Submissions.h"
+#include "server/http/HttpServer.h"
+#include "server/http/WebFiles.h"
 #include "server/verify/ReplayFacts.h"
 #include "server/verify/Verifier.h"
 #include "server/verify/WorkerPool.h"
 
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <pthread.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,29 +69,20 @@ bool VerifierPlaysOurs(const std::string& verifier) {
     return played && *played == ServerPlayVersion();
 }
 
-// Binds the listening socket and bounds what waits for the HTTP threads (ConnectionQueue): the
-// port, or -1. cpp-httplib listens with a backlog of 5 (CPPHTTPLIB_LISTEN_BACKLOG, fixed in
-// Debian's build of the library), past which a burst of new connections has its SYNs dropped and
-// retried a second later; the socket, noted when it is made, listens again with a backlog as long
-// as the connection queue.
-int Bind(httplib::Server& server, const ServerOptions& options, Metrics& metrics) {
-    server.new_task_queue = [&options, &metrics] {
-        return new ConnectionQueue(static_cast<std::size_t>(options.httpThreads),
-                                   static_cast<std::size_t>(options.connectionQueue), &metrics.listenerHolds);
-    };
-    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
-    server.set_socket_options([listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        *listening = sock;
-    });
-    const int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
-    if (port < 0 || (options.port != 0 && !server.bind_to_port(options.host, options.port))) {
-        return -1;
+// Raises the soft limit of open descriptors to the hard one, and fits the connection limit under
+// it, with room for the store, the re-plays' pipes and the page's files. The connections allowed;
+// `fitted` says when that is fewer than asked for.
+int FitConnections(const ServerOptions& options, bool& fitted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (*listening != INVALID_SOCKET && ::listen(*listening, options.connectionQueue) != 0) {
-        return -1;
-    }
-    return port;
+    const rlim_t reserve = 64 + 8 * static_cast<rlim_t>(options.workers);
+    const rlim_t room = limit.rlim_cur > reserve + 16 ? limit.rlim_cur - reserve : 16;
+    fitted = room < static_cast<rlim_t>(options.maxConnections);
+    return fitted ? static_cast<int>(room) : options.maxConnections;
 }
 
 // Serves until SIGTERM or SIGINT, then stops taking work, hands unfinished re-plays back to the
@@ -110,18 +100,31 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     Metrics metrics;
     RateLimiter limiter(options.submitRate);
     const std::string webDir = options.webDir.empty() ? DefaultWebDir() : options.webDir;
-    WebFiles web(webDir);
+    // The store's own files are never part of the page, wherever its folder is.
+    std::vector<std::string> excluded;
+    if (options.database.empty()) {
+        const std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+        excluded.push_back(std::filesystem::weakly_canonical(std::filesystem::path(dataDir) / "runs.sqlite").string());
+    }
+    const WebFiles web(webDir, excluded);
     const std::string tempRoot = TempRoot();
     RemoveStaleJobFolders(tempRoot);
     BoardCache boards;
     WorkerPool pool(storage, VerifierConfig{verifier, tempRoot, {}}, metrics, options.workers, &boards);
-    Api api(storage, metrics, limiter, web, boards, ApiConfig{options.trustedProxy, options.queueLimit},
-            [&pool] { pool.Notify(); });
-    httplib::Server server;
-    api.Install(server);
-    const int port = Bind(server, options, metrics);
+    const std::unique_ptr<NameBook> names = StoredNames(storage);
+    Submissions service(storage, metrics, limiter, boards, *names, ServiceConfig{options.queueLimit},
+                        [&pool] { pool.Notify(); });
+    bool fitted = false;
+    const int maxConnections = FitConnections(options, fitted);
+    HttpServer server(service, web, metrics,
+                      HttpConfig{options.trustedProxy, options.ioThreads, options.handlerThreads,
+                                 static_cast<std::size_t>(options.maxHeadBytes), options.headTimeout,
+                                 options.bodyTimeout, options.keepAlive, maxConnections, options.maxClientConnections});
+    std::string error;
+    const int port = server.Listen(options.host, options.port, error);
     if (port < 0) {
-        std::fprintf(stderr, "wadamoku-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        std::fprintf(stderr, "wadamoku-server: cannot listen on %s:%d: %s\n", options.host.c_str(), options.port,
+                     error.c_str());
         pool.Stop();
         return 1;
     }
@@ -129,20 +132,25 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
         std::fprintf(stderr, "wadamoku-server: no page in %s (no index.html): / answers 404\n", webDir.c_str());
     }
     std::fprintf(stderr, "wadamoku-server: re-play sandbox: %s\n", SandboxLayersInForce().c_str());
-    std::fprintf(stderr, "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, page %s)\n",
-                 options.host.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), webDir.c_str());
+    const std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    std::fprintf(stderr,
+                 "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, page %s: %zu files; "
+                 "%d connections at most%s)\n",
+                 shown.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), webDir.c_str(), web.Count(),
+                 maxConnections,
+                 fitted ? (", fewer than --max-connections " + std::to_string(options.maxConnections) +
+                           ": the descriptors allowed are short")
+                              .c_str()
+                        : "");
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stops, &signal);
         std::fprintf(stderr, "wadamoku-server: signal %d: stopping\n", signal);
-        server.stop();
+        server.Stop();
     });
-    server.listen_after_bind();
+    server.Run();
     pool.Stop();
-    if (server.is_running()) {
-        server.stop();
-    }
-    pthread_kill(waiter.native_handle(), SIGTERM); // when the listener ended on its own
+    pthread_kill(waiter.native_handle(), SIGTERM); // when the server ended on its own
     waiter.join();
     std::fprintf(stderr, "wadamoku-server: stopped\n");
     return 0;
@@ -165,6 +173,9 @@ int main(int argc, char** argv) {
         return 2;
     case ParseOutcome::Run:
         break;
+    }
+    for (const std::string& warning : options.warnings) {
+        std::fprintf(stderr, "wadamoku-server: %s\n", warning.c_str());
     }
     try {
         const std::unique_ptr<Storage> storage = OpenStorage(options);

@@ -1,11 +1,13 @@
 #include "server/http/WebFiles.h"
 
 #include "server/ContentHash.h"
+#include "server/http/Requests.h"
 
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace Server {
 
@@ -13,18 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The types cpp-httplib compresses by itself when the client accepts it (its own list); the
-// others are gzipped here.
-bool LibraryCompresses(const std::string& type) {
-    return (type.starts_with("text/") && type != "text/event-stream") || type == "image/svg+xml" ||
-           type == "application/javascript" || type == "application/json" || type == "application/xml" ||
-           type == "application/xhtml+xml";
-}
-
-// Worth compressing: not already compressed pictures or fonts.
+// Worth compressing: text and code, not already compressed pictures or fonts.
 bool Compressible(const std::string& type) {
-    return type == "application/wasm" || type == "application/octet-stream" || type == "application/manifest+json" ||
-           type == "font/ttf";
+    return type.starts_with("text/") || type == "image/svg+xml" || type == "application/javascript" ||
+           type == "application/json" || type == "application/wasm" || type == "application/octet-stream" ||
+           type == "application/manifest+json" || type == "font/ttf";
 }
 
 std::string Gzip(const std::string& data) {
@@ -48,6 +43,11 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool Inside(const fs::path& path, const fs::path& folder) {
+    const auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
 } // namespace
 
 std::string ContentTypeFor(const std::string& path) {
@@ -68,75 +68,72 @@ std::string ContentTypeFor(const std::string& path) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-WebFiles::WebFiles(std::string root) : root_(std::move(root)) {
+WebFiles::WebFiles(const std::string& root, const std::vector<std::string>& excluded) {
     std::error_code error;
-    hasPage_ = !root_.empty() && fs::is_regular_file(fs::path(root_) / "index.html", error);
+    if (root.empty() || !fs::is_directory(root, error)) {
+        return;
+    }
+    const fs::path base = fs::canonical(root, error);
+    if (error) {
+        return;
+    }
+    for (auto it = fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (name.starts_with('.')) {
+            if (it->is_directory(error)) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        const fs::path real = fs::canonical(path, error);
+        if (error || !Inside(real, base) || !fs::is_regular_file(real, error)) {
+            error.clear();
+            continue;
+        }
+        if (std::any_of(excluded.begin(), excluded.end(),
+                        [&](const std::string& prefix) { return real.string().starts_with(prefix); })) {
+            continue;
+        }
+        File file;
+        file.type = ContentTypeFor(name);
+        file.body = ReadFile(real);
+        if (file.type.starts_with("text/html")) {
+            const auto head = file.body.find("<head>");
+            file.body.insert(head == std::string::npos ? 0 : head + 6, ServedMarker);
+        }
+        if (Compressible(file.type)) {
+            file.gzipped = Gzip(file.body);
+            if (file.gzipped.size() >= file.body.size()) {
+                file.gzipped.clear();
+            }
+        }
+        const auto digest = Sha256(file.body);
+        file.etag = "\"" + Hex(digest.data(), 12) + "\"";
+        files_.emplace("/" + path.lexically_relative(base).generic_string(), std::move(file));
+    }
+    hasPage_ = files_.contains("/index.html");
 }
 
-std::shared_ptr<const WebFiles::File> WebFiles::Load(const std::string& urlPath) {
-    std::string relative = urlPath == "/" ? "index.html" : urlPath.substr(1);
-    if (relative.empty() || relative.back() == '/') {
-        relative += "index.html";
-    }
-    // Only names in the folder and its subfolders: no "..", no hidden files.
-    for (const auto& part : fs::path(relative)) {
-        if (part.string().empty() || part.string().front() == '.') {
-            return nullptr;
-        }
-    }
-    const fs::path path = fs::path(root_) / relative;
-    std::error_code error;
-    if (!hasPage_ || !fs::is_regular_file(path, error)) {
+const WebFiles::File* WebFiles::Find(std::string_view path) const {
+    auto decoded = PercentDecode(path, false);
+    if (!decoded || !decoded->starts_with('/')) {
         return nullptr;
     }
-    const auto modified = fs::last_write_time(path, error);
-    const auto size = fs::file_size(path, error);
-    std::lock_guard lock(mutex_);
-    if (const auto it = cache_.find(relative);
-        it != cache_.end() && it->second->modified == modified && it->second->size == size) {
-        return it->second;
+    if (decoded->ends_with('/')) {
+        *decoded += "index.html";
     }
-    auto loaded = std::make_shared<File>();
-    File& file = *loaded;
-    file.modified = modified;
-    file.size = size;
-    file.type = ContentTypeFor(relative);
-    file.body = ReadFile(path);
-    if (file.type.starts_with("text/html")) {
-        const auto head = file.body.find("<head>");
-        file.body.insert(head == std::string::npos ? 0 : head + 6, ServedMarker);
-    }
-    if (Compressible(file.type) && !LibraryCompresses(file.type)) {
-        file.gzipped = fs::exists(path.string() + ".gz", error) ? ReadFile(path.string() + ".gz") : Gzip(file.body);
-    }
-    const auto digest = Sha256(file.body);
-    file.etag = "\"" + Hex(digest.data(), 12) + "\"";
-    return cache_[relative] = loaded;
+    const auto it = files_.find(*decoded);
+    return it == files_.end() ? nullptr : &it->second;
 }
 
-void WebFiles::Serve(const httplib::Request& req, httplib::Response& res) {
-    const std::shared_ptr<const File> file = Load(req.path);
-    if (file == nullptr) {
-        res.status = 404;
-        res.set_content("not found\n", "text/plain; charset=utf-8");
-        return;
+std::size_t WebFiles::Bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [_, file] : files_) {
+        bytes += file.body.size() + file.gzipped.size();
     }
-    res.set_header("X-Wadamoku-Server", "1");
-    res.set_header("Content-Security-Policy", PageCsp);
-    res.set_header("Vary", "Accept-Encoding");
-    res.set_header("ETag", file->etag);
-    res.set_header("Cache-Control", "no-cache");
-    if (req.get_header_value("If-None-Match") == file->etag) {
-        res.status = 304;
-        return;
-    }
-    const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
-    if (gzip && !file->gzipped.empty()) {
-        res.set_header("Content-Encoding", "gzip");
-        res.set_content(file->gzipped, file->type.c_str());
-    } else {
-        res.set_content(file->body, file->type.c_str());
-    }
+    return bytes;
 }
 
 } // namespace Server

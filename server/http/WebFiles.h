@@ -1,14 +1,13 @@
-// The browser build served at /: the right types, gzip when the client takes it, the page
-// marked as served by this server, and the page's Content-Security-Policy.
+// The browser build served at /: a list of the files in the --web folder made once at start, each
+// held in memory with its type, ETag and gzipped form. A request names a file of the list or
+// nothing: no path is ever opened on its behalf.
 #pragma once
 
-#include <httplib.h>
-
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace Server {
 
@@ -31,28 +30,29 @@ std::string ContentTypeFor(const std::string& path);
 
 class WebFiles {
 public:
-    // `root` empty or missing: no page (404 at /).
-    explicit WebFiles(std::string root);
-    bool HasPage() const { return hasPage_; }
-    // Answers a GET of `req.path`.
-    void Serve(const httplib::Request& req, httplib::Response& res);
-
-private:
     struct File {
         std::string type;
         std::string body;
-        std::string gzipped; // for the types this server compresses itself
+        std::string gzipped; // empty when gzip would not make it smaller
         std::string etag;
-        std::filesystem::file_time_type modified; // a rebuilt page is read again
-        std::uintmax_t size = 0;
     };
-    // The file for a URL path, read again only when it changed; nullptr when there is none.
-    std::shared_ptr<const File> Load(const std::string& urlPath);
 
-    std::string root_;
+    // Lists the regular files under `root` (empty or missing: none), in memory. Left out: names
+    // starting with '.', anything under a folder so named, and files whose real path starts with
+    // one of `excluded` (the server's own database). A symlink is kept when it leads to a regular
+    // file inside `root`; one leading out of it, and every symlinked folder, is left out.
+    explicit WebFiles(const std::string& root, const std::vector<std::string>& excluded = {});
+
+    bool HasPage() const { return hasPage_; }
+    // The file a request's path (as sent, before its '?') names, or nullptr. "/" and paths ending
+    // in '/' name the folder's index.html.
+    const File* Find(std::string_view path) const;
+    std::size_t Count() const { return files_.size(); }
+    std::size_t Bytes() const; // held, plain and gzipped
+
+private:
+    std::unordered_map<std::string, File> files_; // by URL path: "/index.html"
     bool hasPage_ = false;
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const File>> cache_;
 };
 
 } // namespace Server

@@ -28,8 +28,11 @@ TEST_F(BoardCacheTest, KeepsEachBoardUntilARunIsSettledOrItIsTooOld) {
     EXPECT_EQ(Ask(), "0 2 10 1 #1");
     now += std::chrono::milliseconds(1);
     EXPECT_EQ(Ask(), "0 2 10 1 #3");
+    EXPECT_EQ(cache.Peek("0 2 10 1"), "0 2 10 1 #3"); // what Get serves, without making it
+    EXPECT_EQ(cache.Peek("3 2 10 1"), std::nullopt);
     {
         const BoardCache::Change settling(&cache);
+        EXPECT_EQ(cache.Peek("0 2 10 1"), std::nullopt);
         EXPECT_EQ(Ask(), "0 2 10 1 #4"); // nothing kept is served while a run is settled...
         EXPECT_EQ(Ask(), "0 2 10 1 #5"); // ...nor kept
     }

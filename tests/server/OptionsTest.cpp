@@ -31,6 +31,11 @@ TEST(ServerOptions, ValuesAreCheckedWithOneLineErrors) {
         {{"--web"}, "--web needs a value"},
         {{"--help=1"}, "--help takes no value"},
         {{"--port", "1"}, "unknown option: --port"},
+        {{"--http-threads", "8", "--connection-queue=256"}, ""}, // still taken, with a warning
+        {{"--http-threads", "many"}, "--http-threads: expected a whole number"},
+        {{"--max-head", "100"}, "--max-head: expected a whole number 1024..1048576, got 100"},
+        {{"--keep-alive", "0"}, "--keep-alive: expected a whole number 1..3600"},
+        {{"--max-client-connections", "0"}, "--max-client-connections: expected a whole number 1..1000000"},
     };
     for (const Case& c : cases) {
         ServerOptions options;
@@ -51,6 +56,11 @@ TEST(ServerOptions, ValuesAreCheckedWithOneLineErrors) {
     EXPECT_EQ(options.port, 0);
     EXPECT_EQ(options.hide, std::vector<std::int64_t>{7});
     EXPECT_EQ(options.unhide, std::vector<std::int64_t>{9});
+    EXPECT_TRUE(options.warnings.empty());
+    ParseOptions({"--http-threads", "8", "--connection-queue", "9"}, options, error);
+    ASSERT_EQ(options.warnings.size(), 1u);
+    EXPECT_NE(options.warnings[0].find("do nothing"), std::string::npos);
+    EXPECT_EQ(std::string(ServerUsage()).find("--http-threads"), std::string::npos);
 }
 
 TEST(ServerOptions, TheManualPageListsTheOptionsOfHelp) {

@@ -281,7 +281,7 @@ class Suite(CheckRunner):
     def reset_storage(self):
         """Each check starts on an empty database."""
         if self.args.database:
-            subprocess.run(["psql", "-q", self.args.database, "-c", "DROP TABLE IF EXISTS runs"], check=True,
+            subprocess.run(["psql", "-q", self.args.database, "-c", "DROP TABLE IF EXISTS runs, names, health, schema_version"], check=True,
                            capture_output=True)
         else:
             shutil.rmtree(self.data, ignore_errors=True)
@@ -527,18 +527,26 @@ class Suite(CheckRunner):
         server = self.start()
         expect("play version %s, verifier %s" % (version, self.game) in server.text(), server.text())
 
-    def a_flood_of_connections_holds_the_listener(self):
-        """With one HTTP thread and room for two waiting connections, idle connections past them
-        are left to the kernel (the listener is held, and counted), and the server serves again
-        once they go."""
-        server = self.start("--http-threads", "1", "--connection-queue", "2")
-        flood = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(8)]
-        time.sleep(1)  # the listener takes the first four: one served, two waiting, one held
+    def a_flood_of_connections_is_bounded(self):
+        """Past the connections allowed from one address, a new one is answered 503 with
+        Retry-After and closed (and counted); the server serves again once they go. The options of
+        the threaded server that came before are taken with a warning."""
+        server = self.start("--max-client-connections", "2", "--http-threads", "1", "--connection-queue", "2")
+        expect("--http-threads and --connection-queue do nothing" in server.text(), "the warning")
+        flood = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(2)]
+        with socket.create_connection(("127.0.0.1", server.port), timeout=30) as extra:
+            answer = b""
+            while b"\r\n\r\n" not in answer:
+                chunk = extra.recv(4096)
+                expect(chunk, "the connection past the limit was closed without an answer")
+                answer += chunk
+        expect(answer.startswith(b"HTTP/1.1 503 ") and b"Retry-After: " in answer, answer[:200].decode())
         for sock in flood:
             sock.close()
+        time.sleep(0.2)
         status, _, body = request(server, "GET", "/metrics")
-        holds = re.search(r"(?m)^wadamoku_http_listener_holds_total (\d+)$", body.decode())
-        expect(status == 200 and holds and int(holds.group(1)) >= 1, "holds: %s" % (holds and holds.group(0)))
+        refused = re.search(r"(?m)^wadamoku_http_connections_refused_total (\d+)$", body.decode())
+        expect(status == 200 and refused and int(refused.group(1)) == 1, "refused: %s" % (refused and refused.group(0)))
         expect(request(server, "GET", "/healthz")[0] == 200, "healthz after the flood")
 
     def page_health_and_metrics(self):
@@ -550,14 +558,16 @@ class Suite(CheckRunner):
         # The policy the browser tests check the page under (tests/web), whatever the page holds.
         expect(headers["Content-Security-Policy"] == web_test_policy(), headers["Content-Security-Policy"])
         expect(headers["X-Content-Type-Options"] == "nosniff", "nosniff")
-        for path, type_ in (("/index.js", "application/javascript"), ("/index.wasm", "application/wasm"),
-                            ("/index.data", "application/octet-stream"),
-                            ("/site.webmanifest", "application/manifest+json")):
+        # Gzipped when the client takes it and it is smaller (the short manifest is not).
+        for path, type_, zipped in (("/index.js", "application/javascript", True),
+                                    ("/index.wasm", "application/wasm", True),
+                                    ("/index.data", "application/octet-stream", True),
+                                    ("/site.webmanifest", "application/manifest+json", False)):
             status, headers, body = request(server, "GET", path, headers={"Accept-Encoding": "gzip"})
             expect(status == 200 and headers["Content-Type"] == type_, "%s: %s" % (path, headers["Content-Type"]))
-            expect(headers.get("Content-Encoding") == "gzip", "%s gzipped" % path)
+            expect((headers.get("Content-Encoding") == "gzip") == zipped, "%s gzipped: %s" % (path, zipped))
             with open(os.path.join(self.web, path[1:]), "rb") as f:
-                expect(gzip.decompress(body) == f.read(), "%s unzips to the file" % path)
+                expect((gzip.decompress(body) if zipped else body) == f.read(), "%s is the file" % path)
             status, headers, body = request(server, "GET", path)
             expect(headers.get("Content-Encoding") is None, "%s plain without Accept-Encoding" % path)
         for path in ("/../etc/passwd", "/.hidden", "/nothing.js"):
@@ -642,7 +652,7 @@ def main():
         suite.a_crashing_replay_is_a_rejection,
         suite.hidden_runs_leave_the_board,
         suite.the_verifier_must_play_the_servers_version,
-        suite.a_flood_of_connections_holds_the_listener,
+        suite.a_flood_of_connections_is_bounded,
         suite.page_health_and_metrics,
         suite.the_page_runs_under_the_servers_policy,
         suite.two_servers_share_the_database,
