@@ -56,6 +56,10 @@ class ServerProcess:
         # The re-plays' folders in the check's own folder: a killed server's are removed with it.
         tmp = os.path.join(workdir, "tmp")
         os.makedirs(tmp, exist_ok=True)
+        # Under a root server the re-plays run as nobody, in folders made inside `tmp`: nobody
+        # must be able to walk there.
+        for folder in (workdir, tmp):
+            os.chmod(folder, os.stat(folder).st_mode | 0o011)
         self.proc = subprocess.Popen([exe, "--listen", "127.0.0.1:0"] + args, stdout=subprocess.DEVNULL,
                                      stderr=self.log, stdin=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=tmp))
         self.port = None

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The leaderboard server end to end: builds the Release game and server (build/release), runs
-# tests/server/e2e.py on SQLite, then makes a throwaway PostgreSQL cluster (Unix socket only, in a
-# temporary folder, removed on exit) and runs the storage unit tests and e2e.py against it (two
-# servers sharing the database included). Closes with 'server: N passed, N failed'.
+# tests/server/e2e.py and the attack checks (tests/server/attack.py) on SQLite, then makes a
+# throwaway PostgreSQL cluster (Unix socket only, in a temporary folder, removed on exit) and runs
+# the storage unit tests and e2e.py against it (two servers sharing the database included). Closes
+# with 'server: N passed, N failed'. With --only, the attack checks are left out.
 #
 #   tests/server/run.sh [--only CHECK]
 set -euo pipefail
@@ -45,6 +46,12 @@ if [ -f build/web/index.html ] && [ -x /usr/bin/chromium ] && [ -x /usr/bin/chro
 fi
 status=0
 /usr/bin/python3 tests/server/e2e.py --build build/release "${page[@]}" "$@" | tee -a "$LOG" || status=1
+# The server tried as an attacker would (tests/server/attack/): only its total counts below.
+if [ $# -eq 0 ]; then
+    /usr/bin/python3 tests/server/attack.py --build build/release | tee "$LOG.attack" || status=1
+    grep '^attack: ' "$LOG.attack" >>"$LOG" || true
+    rm -f "$LOG.attack"
+fi
 
 PGROOT=$(mktemp -d /tmp/wadamoku-pg.XXXXXX)
 if [ "$(id -u)" = 0 ]; then chown postgres "$PGROOT"; fi

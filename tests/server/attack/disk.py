@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import e2e  # noqa: E402  (ServerProcess, Replays, the request helpers)
+import standin  # noqa: E402  (a verifier that never ends its re-plays)
 
 # Past this the probe's kept answer (a second) is a new one.
 PROBE_AGE = 1.2
@@ -101,10 +102,7 @@ def run(args, cases):
             f.write("<!doctype html><title>t</title>\n")
         # A stand-in for the game that never ends a re-play: only the posts write (the runs stay
         # queued), so what fills the disk is the runs themselves.
-        slow = os.path.join(work, "slow.sh")
-        with open(slow, "w") as f:
-            f.write('#!/bin/sh\ncase " $* " in *" --record "*) exec %s "$@" ;; esac\nsleep 600\n' % game)
-        os.chmod(slow, 0o755)
+        slow = standin.StandIns(game, work).make("slow", "sleep")
         common = ["--data", data, "--verifier", slow, "--web", web, "--submit-rate", "0", "--queue-limit", "0"]
         server = e2e.ServerProcess(exe, work, common, "disk")
 

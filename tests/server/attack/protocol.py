@@ -2,9 +2,9 @@
 """The server's HTTP under attack, against a real server on 127.0.0.1: paths outside the page,
 requests that would take memory, slow clients, forged log lines, hidden runs, malformed
 Content-Length and another site's Origin. Each case checks its bound and prints one line; the last
-line is 'attackhttp: N passed, N failed' (exit status 1 on a failure).
+line is 'attackprotocol: N passed, N failed' (exit status 1 on a failure).
 
-    python3 tests/server/attack/http.py --build build/release [--only NAME] [--slow-seconds 30]
+    python3 tests/server/attack/protocol.py --build build/release [--only NAME] [--slow-seconds 30]
 """
 import argparse
 import os
@@ -368,7 +368,7 @@ def main():
         attack.stop_all()
         if not args.keep:
             shutil.rmtree(attack.work, ignore_errors=True)
-    print("attackhttp: %d passed, %d failed" % (passed, failed))
+    print("attackprotocol: %d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
 
