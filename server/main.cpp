@@ -134,14 +134,14 @@ int Serve(Storage& storage, const ServerOptions& options, const std::string& ver
     std::fprintf(stderr, "wadamoku-server: re-play sandbox: %s\n", SandboxLayersInForce().c_str());
     const std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     std::fprintf(stderr,
-                 "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, page %s: %zu files; "
-                 "%d connections at most%s)\n",
-                 shown.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), webDir.c_str(), web.Count(),
-                 maxConnections,
-                 fitted ? (", fewer than --max-connections " + std::to_string(options.maxConnections) +
-                           ": the descriptors allowed are short")
+                 "wadamoku-server: listening on http://%s:%d/ (play version %s, verifier %s, %d connections at "
+                 "most%s, %zu files of page %s)\n",
+                 shown.c_str(), port, ServerPlayVersion().c_str(), verifier.c_str(), maxConnections,
+                 fitted ? (": fewer than --max-connections " + std::to_string(options.maxConnections) +
+                           " for the descriptors allowed")
                               .c_str()
-                        : "");
+                        : "",
+                 web.Count(), webDir.c_str());
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stops, &signal);
