@@ -51,7 +51,7 @@ class Checks(CheckRunner):
         expect(self.field(self.server_deb, "Source") in ("", "wadamoku"), "one source package")
         depends = self.field(self.server_deb, "Depends")
         expect("wadamoku (= %s)" % version in depends, "Depends: " + depends)
-        expect(re.search(r"\blibcpp-httplib0\.11\b", depends) and re.search(r"\blibsqlite3-0\b", depends),
+        expect(all(re.search(r"\b%s\b" % re.escape(lib), depends) for lib in ("libsqlite3-0", "libicu72", "libssl3")),
                "the libraries it links, from dpkg-shlibdeps: " + depends)
         said = subprocess.run([self.server, "--version"], capture_output=True, text=True, check=True).stdout
         expect(said.startswith("wadamoku-server %s (play version " % version), said)
