@@ -1,7 +1,8 @@
 #include "server/Options.h"
 
+#include "replay/Text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -12,15 +13,6 @@ namespace Server {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::int64_t> ParseInt(std::string_view text, std::int64_t least, std::int64_t most) {
-    std::int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < least || value > most) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 using Apply = bool (*)(const std::string& value, ServerOptions& options, std::string& error);
 
@@ -36,7 +28,7 @@ struct OptionRow {
 // An integer option in [least, most] into `field`.
 template <int ServerOptions::*Field, std::int64_t Least, std::int64_t Most>
 bool ApplyInt(const std::string& value, ServerOptions& options, std::string& error) {
-    const auto number = ParseInt(value, Least, Most);
+    const auto number = Framework::ParseNumberIn<std::int64_t>(value, Least, Most, Framework::NumberForm::Decimal);
     if (!number) {
         error = "expected a whole number " + std::to_string(Least) + ".." + std::to_string(Most) + ", got " + value;
         return false;
@@ -53,7 +45,7 @@ bool ApplyText(const std::string& value, ServerOptions& options, std::string&) {
 
 template <std::vector<std::int64_t> ServerOptions::*Field>
 bool ApplyId(const std::string& value, ServerOptions& options, std::string& error) {
-    const auto id = ParseInt(value, 1, INT64_MAX);
+    const auto id = Framework::ParseNumberIn<std::int64_t>(value, 1, INT64_MAX, Framework::NumberForm::Decimal);
     if (!id) {
         error = "expected a run id, got " + value;
         return false;
@@ -64,7 +56,10 @@ bool ApplyId(const std::string& value, ServerOptions& options, std::string& erro
 
 bool ApplyListen(const std::string& value, ServerOptions& options, std::string& error) {
     const auto colon = value.rfind(':');
-    const auto port = colon == std::string::npos ? std::nullopt : ParseInt(value.substr(colon + 1), 0, 65535);
+    const auto port =
+        colon == std::string::npos
+            ? std::nullopt
+            : Framework::ParseNumberIn<std::int64_t>(value.substr(colon + 1), 0, 65535, Framework::NumberForm::Decimal);
     if (!port || colon == 0) {
         error = "expected ADDR:PORT (port 0..65535; 0 picks a free one), got " + value;
         return false;
@@ -80,7 +75,7 @@ bool ApplyListen(const std::string& value, ServerOptions& options, std::string& 
 // The options of the server's HTTP threads before it served asynchronously: taken, so that
 // existing setups keep starting, and said to do nothing.
 bool ApplyRetired(const std::string& value, ServerOptions& options, std::string& error) {
-    if (!ParseInt(value, 1, 100000)) {
+    if (!Framework::ParseNumberIn<std::int64_t>(value, 1, 100000, Framework::NumberForm::Decimal)) {
         error = "expected a whole number 1..100000, got " + value;
         return false;
     }

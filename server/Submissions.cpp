@@ -1,11 +1,12 @@
 #include "server/Submissions.h"
 
+#include "replay/Text.h"
+
 #include "server/Names.h"
 #include "server/verify/ReplayFacts.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -34,16 +35,6 @@ Reply StoreFailed(const StorageError& e) {
     return reply;
 }
 
-// A query or path number in [least, most].
-std::optional<std::int64_t> Number(const std::string& text, std::int64_t least, std::int64_t most) {
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < least || value > most) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The parameter `name` as a number in [least, most] into `value`, left as it is when absent. The
 // 400 to send when present but bad.
 std::optional<Reply> Param(const Params& params, const char* name, std::int64_t least, std::int64_t most,
@@ -52,7 +43,7 @@ std::optional<Reply> Param(const Params& params, const char* name, std::int64_t 
     if (it == params.end()) {
         return std::nullopt;
     }
-    const auto number = Number(it->second, least, most);
+    const auto number = Framework::ParseNumberIn<std::int64_t>(it->second, least, most, Framework::NumberForm::Decimal);
     if (!number) {
         return Error(400, std::string(name) + " must be a whole number " + std::to_string(least) + ".." +
                               std::to_string(most));
@@ -62,7 +53,7 @@ std::optional<Reply> Param(const Params& params, const char* name, std::int64_t 
 }
 
 std::optional<std::int64_t> RunId(const std::string& text) {
-    return Number(text, 1, INT64_MAX);
+    return Framework::ParseNumberIn<std::int64_t>(text, 1, INT64_MAX, Framework::NumberForm::Decimal);
 }
 
 json RunJson(const RunRecord& run) {
