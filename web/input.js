@@ -26,9 +26,12 @@ export function toggleFullScreen() {
 // The game has the keyboard while its picture has the focus (or nothing of the page has it);
 // a control of the page with the focus (a tab, ▶, the name field, a button of the bar) keeps its
 // keys from the game, which hears them on the window as they bubble up.
+function forGame(element) {
+  return element === null || element === canvas || element === document.body || element === document.documentElement ||
+         element === document || element === window;
+}
 export function gameHasKeys() {
-  const focused = document.activeElement;
-  return focused === null || focused === canvas || focused === document.body || focused === document.documentElement;
+  return forGame(document.activeElement);
 }
 
 // The game's keys neither scroll the page nor reach the browser's shortcuts while the game has
@@ -37,7 +40,7 @@ const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Sp
   "NumpadEnter", "Numpad2", "Numpad4", "Numpad6", "Numpad8", "KeyZ", "KeyX", "KeyC", "KeyA", "KeyS", "KeyD",
   "KeyQ", "KeyW", "Backspace", "PageUp", "PageDown", "Home", "End"]);
 window.addEventListener("keydown", function (e) {
-  if (!gameHasKeys()) return;
+  if (!forGame(e.target)) return;
   resumeAudio();
   if (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")) {
     if (!e.repeat) toggleFullScreen();
@@ -47,15 +50,22 @@ window.addEventListener("keydown", function (e) {
   if (gameKeys.has(e.code)) e.preventDefault();
 }, true);
 window.addEventListener("keyup", function (e) {
-  if (gameHasKeys() && gameKeys.has(e.code)) e.preventDefault();
+  if (forGame(e.target) && gameKeys.has(e.code)) e.preventDefault();
 }, true);
-// A control's keys stop short of the window. Escape on a control gives the keyboard back to the
+// A control's keys (the control they were typed on, whatever has the focus after) stop short of
+// the window. Escape on a control gives the keyboard back to the
 // game without reaching it: the game's Back never fires from the page's controls, so it never
 // leaves a run the player did not mean to leave (the table's panel closes first, see
 // leaderboard.js).
 for (const type of ["keydown", "keyup", "keypress"]) {
   document.addEventListener(type, function (e) {
-    if (gameHasKeys()) return;
+    // Tab is the page's (the game has no use for it): kept from the program, which would cancel
+    // it, it moves the focus as it does on any page.
+    if (e.key === "Tab") {
+      e.stopPropagation();
+      return;
+    }
+    if (forGame(e.target)) return;
     e.stopPropagation();
     if (type === "keydown" && e.key === "Escape" && !e.defaultPrevented) {
       e.preventDefault();
