@@ -63,6 +63,7 @@ for (const type of ["keydown", "keyup", "keypress"]) {
     // it, it moves the focus as it does on any page.
     if (e.key === "Tab") {
       e.stopPropagation();
+      document.documentElement.classList.add("tabbing");
       return;
     }
     if (forGame(e.target)) return;

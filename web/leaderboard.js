@@ -98,7 +98,7 @@ function row(runInfo, i) {
     const you = document.createElement("span");
     you.className = "you";
     you.textContent = "you";
-    rank.prepend(you);
+    rank.prepend(you, " ");
   }
   cell(tr, "name", String(runInfo.name)).title = String(runInfo.name);
   cell(tr, "score", String(runInfo.score));

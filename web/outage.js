@@ -6,7 +6,7 @@
 // too, with Reload.
 import { failure } from "./bar.js";
 import { VERSION } from "./options.js";
-import { on, program, run, showStatus } from "./program.js";
+import { clearStatus, on, program, run, showStatus } from "./program.js";
 
 const PROGRAM_FILE = /\/index\.(js|wasm|data)(\?|$)/;
 const LOAD_LIMIT_MS = 45000;
@@ -103,4 +103,19 @@ const limit = setTimeout(function () {
     say("The game has not started after " + LOAD_LIMIT_MS / 1000 + " s: the site may be slow or down.");
   }
 }, LOAD_LIMIT_MS);
-on("firstFrame", () => clearTimeout(limit));
+// A slow start (a tab opened in the background, say) that gets there after all takes its word back.
+on("firstFrame", function () {
+  clearTimeout(limit);
+  if (failed === "no first frame") {
+    failed = null;
+    document.body.classList.remove("load-failed");
+    clearStatus();
+  }
+});
+
+// The kept version, once running, drops ?kept=1 from its address: a reload asks the site again.
+if (new URLSearchParams(location.search).has("kept")) {
+  const address = new URL(location.href);
+  address.searchParams.delete("kept");
+  history.replaceState(history.state, "", address.href);
+}

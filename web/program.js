@@ -85,6 +85,12 @@ export function sendScreenButtons(bits) {
 
 // Shows `parts` (text or elements) on the status line over the picture; `keep` holds them there
 // against the program's own news.
+export function clearStatus() {
+  statusKept = false;
+  statusLine.textContent = "";
+  statusLine.style.display = "none";
+}
+
 export function showStatus(parts, keep) {
   if (keep) statusKept = true;
   statusLine.textContent = "";
