@@ -127,7 +127,7 @@ async function followCopy(id) {
     setTimeout(() => followCopy(id), POLL_MS);
     return;
   }
-  say("This run is on the table already" + (run && run.name ? ", sent as " + run.name + "'s" : "") +
+  say("This run is on the table already" + (run && run.name ? ", as " + run.name + "\u2019s run" : "") +
       (run && run.status === "rejected" ? ", and was rejected: " + (run.reason || "no reason given") : "") + ".",
       "bad");
   if (run && run.status === "verified") showGrade(run.grade, typeof run.windowSize === "number" ? run.windowSize : undefined);

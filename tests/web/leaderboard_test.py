@@ -635,11 +635,12 @@ class BoardChecks(bt.Checks):
             self.open_board()
             below = self.wait_js("(function () { const f = document.getElementById('mine-below');"
                                  " return !f.hidden && f.innerText; })()", 20, "the player's row under the table")
+            self.driver.save_screenshot(os.path.join(self.args.shots, "board-you-below.png"))
         rank = self.board.get("/api/runs/%d" % run_id)["rank"]
         assert "you" in below and str(rank) in below and "Angler" in below, "under the table: %r (rank %d)" % (
             below, rank)
-        return "row %r marked and in view after a reload; under 5 others: %r; board-you.png" % (
-            mine[1], below.replace("\n", " ").replace("\t", " "))
+        return "row %r marked and in view after a reload; under 5 others: %r; board-you.png, " \
+               "board-you-below.png in %s" % (mine[1], below.replace("\n", " ").replace("\t", " "), self.args.shots)
 
     # A copy of a run already on the table (here the desktop run sent as "Desktop") is told as
     # such: no rank of another's row, not marked as the player's, not remembered.
@@ -788,7 +789,7 @@ class BoardChecks(bt.Checks):
         finally:
             self.off_phone()
         return "badge and notice shown; the notice opened the offer; every target 44 px or more; " \
-               "the table %d px high sideways; phone-badge.png, phone-offer.png" % panel[2]
+               "the table %d px high sideways; phone-badge.png, phone-offer.png in %s" % (panel[2], self.args.shots)
 
     # The page with its table, wide and narrow: the table beside the picture or under it, the
     # picture's size fixed at load (the table filling in and the window changing size leave it),

@@ -540,8 +540,8 @@ class PhoneChecks(bt.Checks):
         finally:
             self.fail.clear()
         return "%s -> %s: %r offered in %.1f s, the kept one played; caches %s; 502: kept page %s; " \
-               "no worker: %r; outage.png" % (old, new, said.replace("\n", " "), offered, kept, proxied,
-                                               said_bare.replace("\n", " "))
+               "no worker: %r; outage.png in %s" % (old, new, said.replace("\n", " "), offered, kept, proxied,
+                                                     said_bare.replace("\n", " "), self.args.shots)
 
     def new_version(self):
         """Changes the site to a new version: a mark added to page.js and index.js, and a custom
