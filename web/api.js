@@ -42,9 +42,9 @@ async function ask(url, init) {
   return { status: response.status, ok: response.ok, answer: answer, retryAfter: response.headers.get("Retry-After") };
 }
 
-// The best `rows` runs of grade `grade` (answer.runs).
-export function scores(grade, rows) {
-  return ask("/api/scores?grade=" + grade + "&limit=" + rows, { cache: "no-store" });
+// The best `rows` runs of grade `grade` at window size `size` (answer.runs).
+export function scores(grade, rows, size) {
+  return ask("/api/scores?grade=" + grade + "&limit=" + rows + "&size=" + size, { cache: "no-store" });
 }
 
 // What the site knows of run `id` (answer.status: queued, verified or rejected).

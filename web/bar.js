@@ -25,13 +25,16 @@ function changeSpeed() {
   holdSound(paused);
 }
 
+// The page itself, with no query: an address of this origin always (a path that starts with "//"
+// would otherwise name another site).
 function playOwnGame() {
-  location.href = location.pathname;
+  location.href = location.origin + location.pathname;
 }
 
 // Shows the bar for the replay `info` ({ name, grade, score, status }: see replay.js).
 export function showBar(info) {
   document.body.classList.add("watching");
+  document.body.dataset.watching = "1";
   bar.hidden = false;
   bar.querySelector(".who").textContent = info.name !== null && info.name !== undefined ? info.name : "A replay";
   bar.querySelector(".grade").textContent = info.grade !== null ? GRADES[info.grade] : "";

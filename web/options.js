@@ -30,7 +30,8 @@ function flag(name) {
 function replayToWatch() {
   const run = query.get("run");
   if (run !== null) {
-    if (!/^[1-9][0-9]{0,17}$/.test(run)) return { error: "There is no run \u201c" + run + "\u201d." };
+    // Only a number is taken, and nothing else of the address is echoed into the page.
+    if (!/^[1-9][0-9]{0,17}$/.test(run)) return { error: "This address names no run: a run is a number." };
     if (!served) return { error: "Runs on the leaderboard are played on its own site." };
     return { run: run };
   }
@@ -40,11 +41,21 @@ function replayToWatch() {
   try {
     url = new URL(where, location.href);
   } catch (e) {
-    return { error: "\u201c" + where + "\u201d is not an address." };
+    return { error: "The replay's address is not an address." };
   }
   // Only this site's files: a replay from elsewhere is refused before any request.
   if (url.origin !== location.origin) return { error: "Replays are played from this site only, not from " + url.origin + "." };
-  return { url: url.href, file: decodeURIComponent(url.pathname.split("/").pop() || "replay") };
+  // A run's replay on the leaderboard is watched as that run, with what the leaderboard says of it
+  // (a rejected run's claimed total does not stand).
+  const onBoard = /^\/api\/runs\/([1-9][0-9]{0,17})\/replay$/.exec(url.pathname);
+  if (onBoard && served) return { run: onBoard[1] };
+  let file = url.pathname.split("/").pop() || "replay";
+  try {
+    file = decodeURIComponent(file);
+  } catch (e) {
+    // A stray "%" in the name: shown as it is written.
+  }
+  return { url: url.href, file: file };
 }
 export const watch = replayToWatch();
 
@@ -80,5 +91,5 @@ export function runAddress(id) {
   for (const name of ["trace", "speed", "hook"]) {
     if (query.has(name)) next.set(name, query.get(name));
   }
-  return location.pathname + "?" + next.toString();
+  return location.origin + location.pathname + "?" + next.toString();
 }

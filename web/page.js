@@ -10,6 +10,7 @@ import "./audio.js";
 import { replayFailed, showBar } from "./bar.js";
 import "./hooks.js";
 import "./input.js";
+import "./outage.js";
 import { startTable, showWatched } from "./leaderboard.js";
 import { inputScript, INPUT_FILE, programOptions, served, watch } from "./options.js";
 import { on, program, run, showStatus } from "./program.js";

@@ -19,6 +19,8 @@ export const run = {
   exitCode: null,
   // Its last complaint on the standard error ("wadamoku: ..."), or null.
   lastError: null,
+  // The screen it shows (its trace's last "scene"), or null before the first.
+  scene: null,
 };
 
 const listeners = { trace: [], firstFrame: [], ended: [] };
@@ -46,7 +48,10 @@ export const program = window.Module = {
   // The page's side, called by the program (web/WebPage.cpp); stepTime and frameDrawn are added
   // by the test hooks when asked for.
   wadamoku: {
-    traceLine: function (line) { tell("trace", line); },
+    traceLine: function (line) {
+      if (line.indexOf('"event":"scene"') >= 0) run.scene = JSON.parse(line).name;
+      tell("trace", line);
+    },
     firstFrame: function () {
       run.started = true;
       if (!statusKept) statusLine.style.display = "none";
@@ -80,6 +85,12 @@ export function sendScreenButtons(bits) {
 
 // Shows `parts` (text or elements) on the status line over the picture; `keep` holds them there
 // against the program's own news.
+export function clearStatus() {
+  statusKept = false;
+  statusLine.textContent = "";
+  statusLine.style.display = "none";
+}
+
 export function showStatus(parts, keep) {
   if (keep) statusKept = true;
   statusLine.textContent = "";

@@ -3,8 +3,8 @@
 // player's computer, can be sent at any time. After sending, the run is followed until the
 // server has re-played it. Each failure says what happened, with a retry where one can help.
 import * as api from "./api.js";
-import { showMine } from "./leaderboard.js";
-import { GRADES, readReplay } from "./replay.js";
+import { isMine, openPanel, showGrade, showMine } from "./leaderboard.js";
+import { GRADES, SIZES, readReplay } from "./replay.js";
 import { bestRun } from "./storage.js";
 
 const NAME_KEY = "wadamoku.name";
@@ -25,7 +25,6 @@ function say(text, kind, retry) {
   if (retry) {
     const again = document.createElement("button");
     again.type = "button";
-    again.tabIndex = -1;
     again.textContent = "Retry";
     again.style.marginLeft = "0.5em";
     again.addEventListener("click", retry);
@@ -35,6 +34,32 @@ function say(text, kind, retry) {
 
 function giveKeysBack() {
   document.getElementById("canvas").focus();
+}
+
+// Whether the table is out of sight: on a touch screen or a narrow window until its panel is
+// opened.
+function boardHidden() {
+  const board = document.getElementById("board");
+  return !document.body.classList.contains("board-panel") &&
+         (document.documentElement.classList.contains("touch") || board.getBoundingClientRect().height === 0);
+}
+
+const badge = $("board-badge"), notice = $("best-notice");
+function clearNews() {
+  badge.hidden = true;
+  notice.hidden = true;
+}
+
+// The offer in view: the table's column scrolled to it, never the page around the picture.
+function showOffer() {
+  const where = offer.closest("#board");
+  const box = offer.getBoundingClientRect(), room = where.getBoundingClientRect();
+  const formBottom = form.getBoundingClientRect().bottom;
+  if (box.top < room.top || formBottom > room.bottom) where.scrollTop += formBottom - room.bottom + 8;
+  const page = document.scrollingElement;
+  if (formBottom > innerHeight && !document.documentElement.classList.contains("touch")) {
+    page.scrollTop += formBottom - innerHeight + 8;
+  }
 }
 
 // Offers the replay `text` (called `label` on the page) for sending, once it is one.
@@ -54,6 +79,7 @@ function offerRun(text, label) {
   form.hidden = false;
   sendButton.disabled = api.isOffline();
   say(api.isOffline() ? "offline: runs can be sent when the network is back." : "", api.isOffline() ? "bad" : "");
+  showOffer();
 }
 
 // Sends the pending replay under the name in the field, then follows it.
@@ -86,7 +112,25 @@ async function send() {
   form.hidden = true;
   offer.hidden = true;
   pending = null;
+  clearNews();
+  // The same run sent before answers with the first one's id, which may be another player's
+  // (a copy of their replay): it is told as such, neither marked as the player's nor ranked.
+  if (result.answer.duplicate === true && !isMine(result.answer.id)) return followCopy(result.answer.id);
   follow(result.answer.id);
+}
+
+async function followCopy(id) {
+  const about = await api.runState(id);
+  const run = about && about.ok ? about.answer : null;
+  if (run && run.status === "queued") {
+    say("This run was sent before and is being re-played…");
+    setTimeout(() => followCopy(id), POLL_MS);
+    return;
+  }
+  say("This run is on the table already" + (run && run.name ? ", as " + run.name + "\u2019s run" : "") +
+      (run && run.status === "rejected" ? ", and was rejected: " + (run.reason || "no reason given") : "") + ".",
+      "bad");
+  if (run && run.status === "verified") showGrade(run.grade, typeof run.windowSize === "number" ? run.windowSize : undefined);
 }
 
 // Asks after run `id` until the server has settled it.
@@ -100,10 +144,12 @@ async function follow(id) {
     return;
   }
   if (about.ok && run.status === "verified") {
+    const size = typeof run.windowSize === "number" ? run.windowSize : 2;
+    // The rank is the run's place in its own table (its grade, its window size), the one shown.
     say("Verified: " + GRADES[run.grade] + ", " + run.score +
-        (typeof run.rank === "number" ? ", rank " + run.rank + "." : "."), "good");
+        (typeof run.rank === "number" ? ", rank " + run.rank + " at " + SIZES[size] + "." : "."), "good");
     sendStatus.dataset.run = String(id);
-    showMine(id, run.grade);
+    showMine(id, run.grade, size);
     return;
   }
   if (about.ok && run.status === "rejected") return say("Rejected: " + (run.reason || "no reason given") + ".", "bad");
@@ -126,10 +172,17 @@ export function showBestButton() {
 }
 
 // A new high score here: offered, never sent by itself.
+// Where the table is out of sight (a phone, a narrow window), a badge on the Leaderboard button
+// and a notice over the game tell of it; the notice opens the offer.
 export function offerBestRun() {
   showBestButton();
   const text = bestRun();
-  if (text !== null) offerRun(text, "New high score");
+  if (text === null) return;
+  offerRun(text, "New high score");
+  if (boardHidden()) {
+    badge.hidden = false;
+    notice.hidden = false;
+  }
 }
 
 // Sets sending up.
@@ -161,6 +214,20 @@ export function startSending() {
     }
     offerRun(text, file.name);
     giveKeysBack();
+  });
+  $("best-notice-open").addEventListener("click", function () {
+    notice.hidden = true;
+    openPanel();
+    showOffer();
+    nameField.focus();
+  });
+  $("best-notice-close").addEventListener("click", function () {
+    notice.hidden = true;
+    giveKeysBack();
+  });
+  $("board-open").addEventListener("click", function () {
+    badge.hidden = true;
+    if (!offer.hidden) showOffer();
   });
   api.onConnection(connection);
 }

@@ -5,9 +5,12 @@
 // - Installing, the worker fetches every file of its version from the network into a cache of
 //   its own, each checked against its sum (a site that moved on meanwhile fails the install,
 //   which the browser tries again later). Once all are in, it takes over and drops the older
-//   versions' caches. Nothing is kept from a version in part.
+//   versions' caches. Nothing is kept from a version in part: an install that fails removes its
+//   cache.
 // - The page itself comes from the network first: after the site serves a new version, the next
-//   load runs it, whole. Offline, the kept page runs instead.
+//   load runs it, whole. Offline, or when the site answers with a server error (5xx, a proxy's
+//   502 among them), the kept page runs instead; ?kept=1 asks for the kept page at once (the page
+//   offers it when a new version's program cannot be loaded, see outage.js).
 // - The program's files and the page's modules are asked for with the page's version
 //   (index.js?v=..., see program.js; each module imports the next as ./NAME.js?v=...): the
 //   worker's own version comes from its cache, another version's from the network (or from a
@@ -57,7 +60,12 @@ async function keep(cache, path, sum) {
 self.addEventListener("install", function (event) {
   event.waitUntil((async function () {
     const cache = await caches.open(CACHE);
-    await Promise.all(FILES.map(([path, sum]) => keep(cache, path, sum)));
+    try {
+      await Promise.all(FILES.map(([path, sum]) => keep(cache, path, sum)));
+    } catch (err) {
+      await caches.delete(CACHE);
+      throw err;
+    }
     await self.skipWaiting();
   })());
 });
@@ -71,15 +79,23 @@ self.addEventListener("activate", function (event) {
   })());
 });
 
-// The network's answer, else a kept one for the same address (`fallback` first).
-async function networkFirst(request, fallback) {
+async function kept(request, fallback) {
+  return (fallback && await (await caches.open(CACHE)).match(fallback)) || await caches.match(request.url);
+}
+
+// The network's answer, else a kept one for the same address (`fallback` first). For the page
+// (`page`), a server error's answer counts as none when a page is kept.
+async function networkFirst(request, fallback, page) {
+  let response;
   try {
-    return await fetch(request);
+    response = await fetch(request);
   } catch (err) {
-    const kept = (fallback && await (await caches.open(CACHE)).match(fallback)) || await caches.match(request.url);
-    if (kept) return kept;
+    const copy = await kept(request, fallback);
+    if (copy) return copy;
     throw err;
   }
+  if (page && response.status >= 500) return (await kept(request, fallback)) || response;
+  return response;
 }
 
 self.addEventListener("fetch", function (event) {
@@ -91,8 +107,14 @@ self.addEventListener("fetch", function (event) {
   if (request.mode === "navigate") {
     // The page, whatever its query (?run=, ?replay=, ...).
     if (path === "" || path === "index.html") {
+      if (url.searchParams.has("kept")) {
+        event.respondWith((async function () {
+          return (await (await caches.open(CACHE)).match(addressOf("index.html"))) || fetch(request);
+        })());
+        return;
+      }
       event.respondWith(networkFirst(new Request(request.url, { cache: "no-cache", credentials: "same-origin" }),
-                                     addressOf("index.html")));
+                                     addressOf("index.html"), true));
     }
     return;
   }

@@ -52,6 +52,8 @@ PAGE_CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src
 class Quiet(http.server.SimpleHTTPRequestHandler):
     # Replay files for ?replay=URL, served at /runs/ from this folder (set per server).
     runs = None
+    # {path: HTTP status}: paths answered with that error (an outage, a proxy's 502), or None.
+    fail = None
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
 
@@ -63,14 +65,21 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
             return os.path.join(self.runs, os.path.basename(path.split("?")[0]))
         return super().translate_path(path)
 
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        if self.fail and path in self.fail:
+            self.send_error(self.fail[path])
+            return
+        super().do_GET()
+
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
         self.send_header("Content-Security-Policy", PAGE_CSP)
         super().end_headers()
 
 
-def serve(folder, runs=None, port=0):
-    handler = functools.partial(type("Handler", (Quiet,), {"runs": runs}), directory=folder)
+def serve(folder, runs=None, port=0, fail=None):
+    handler = functools.partial(type("Handler", (Quiet,), {"runs": runs, "fail": fail}), directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
@@ -108,8 +117,9 @@ def events(trace, name=None):
 
 
 # Key events as a keyboard sends them, through the DevTools protocol (not a call into the page).
-KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ": 90, "Escape": 27, "Enter": 13}
-ALT = 1  # the DevTools protocol's modifier bit
+KEYS = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "KeyZ": 90, "Escape": 27, "Enter": 13,
+        "Tab": 9}
+ALT, SHIFT = 1, 8  # the DevTools protocol's modifier bits
 
 
 def key(driver, code, down, modifiers=0):

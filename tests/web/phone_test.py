@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from selenium.webdriver.common.by import By
+
 import browser_test as bt
 from browser_test import before_page_scripts, events, state, wait_for
 
@@ -76,8 +78,10 @@ class PhoneChecks(bt.Checks):
         self.site = tempfile.mkdtemp(prefix="wadamoku-site-")
         shutil.copytree(args.web, self.site, dirs_exist_ok=True)
         args.web = self.site
+        # Paths the site answers with an error, as an outage or a proxy in front would.
+        self.fail = {}
         super().__init__(args)
-        self.port = self.server.server_address[1]
+        self.restart_site()
         self.fingers = Fingers(self.driver)
 
     def close(self):
@@ -89,7 +93,13 @@ class PhoneChecks(bt.Checks):
         self.server.server_close()
 
     def start_site(self):
-        self.server, self.url = bt.serve(self.site, port=self.port)
+        self.server, self.url = bt.serve(self.site, port=self.port, fail=self.fail)
+
+    def restart_site(self):
+        """The site served with self.fail in force (the first server knows no failures)."""
+        self.port = self.server.server_address[1]
+        self.stop_site()
+        self.start_site()
 
     # --- the emulated phone -------------------------------------------------------------------
 
@@ -457,6 +467,82 @@ class PhoneChecks(bt.Checks):
         assert settings and settings[0]["highScore"] == 4321, "the kept high score is gone: %s" % settings
         return "version %s -> %s; page.js, index.js, index.wasm all of the new one; high score 4321 kept" % (old, new)
 
+    def caches(self):
+        return self.driver.execute_async_script("caches.keys().then(arguments[0], e => arguments[0](String(e)))")
+
+    def version(self):
+        return self.driver.execute_script("return document.querySelector('meta[name=wadamoku-version]').content")
+
+    # An outage after an update: a new version whose index.wasm answers 500 offers the version
+    # kept in the browser within 10 s, and it plays; the new version's failed install leaves no
+    # cache of it; a proxy's 502 for the page gives the kept page; without a worker the 500 is said,
+    # with Reload.
+    def outage(self):
+        self.desktop()
+        self.open("seed=1", fresh_storage=True)
+        wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the first frame")
+        self.wait_for_worker()
+        old = self.version()
+        self.new_version()
+        self.fail["/index.wasm"] = 500
+        try:
+            started = time.time()
+            self.driver.get(self.url + "index.html?seed=1")
+            end = time.time() + 10
+            while time.time() < end and not self.driver.execute_script("return !!document.getElementById('play-kept')"):
+                time.sleep(0.1)
+            offered = time.time() - started
+            said = self.driver.execute_script("return document.getElementById('status').innerText")
+            self.driver.save_screenshot(os.path.join(self.args.shots, "outage.png"))
+            assert self.driver.execute_script("return !!document.getElementById('play-kept')"), \
+                "no offer of the kept version in 10 s: %r" % said
+            assert "index.wasm" in said and "500" in said, said
+            new = self.version()
+            self.driver.find_element(By.ID, "play-kept").click()
+            s = wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the kept version's first frame")
+            assert self.version() == old and not s["ended"], "played %s, ended %s" % (self.version(), s["ended"])
+            # The new version's install, tried again: it fails, and leaves no cache of it.
+            self.driver.execute_async_script("""
+                const done = arguments[0];
+                navigator.serviceWorker.getRegistration().then(reg => {
+                  const watch = w => w.addEventListener('statechange', () => { if (w.state === 'redundant') done(); });
+                  if (reg.installing) watch(reg.installing);
+                  reg.addEventListener('updatefound', () => watch(reg.installing));
+                  reg.update().catch(() => done());
+                  setTimeout(done, 20000);
+                });""")
+            time.sleep(0.5)
+            kept = self.caches()
+            assert kept == ["wadamoku-" + old], "caches after the failed install: %s" % kept
+            # A proxy's 502 for the page: the kept page.
+            self.fail["/index.html"] = 502
+            self.driver.get(self.url + "index.html?seed=1")
+            s = wait_for(self.driver, lambda s: s["firstFrameMs"] is not None, 30, "the kept page behind a 502")
+            proxied = self.version()
+            assert proxied == old, "behind the 502 the page is %s" % proxied
+            del self.fail["/index.html"]
+            # No worker: the 500 is said, with Reload.
+            self.driver.execute_async_script("""
+                const done = arguments[0];
+                navigator.serviceWorker.getRegistrations()
+                  .then(rs => Promise.all(rs.map(r => r.unregister())))
+                  .then(() => caches.keys()).then(ks => Promise.all(ks.map(k => caches.delete(k)))).then(done, done);""")
+            self.driver.get(self.url + "index.html?seed=1")
+            bare = self.driver.execute_script("return navigator.serviceWorker.controller === null")
+            said_bare = None
+            end = time.time() + 10
+            while time.time() < end and not said_bare:
+                said_bare = self.driver.execute_script(
+                    "const s = document.getElementById('status'); return /500/.test(s.innerText) && s.innerText")
+                time.sleep(0.1)
+            buttons = self.driver.execute_script("return Array.from(document.querySelectorAll('#status button'), b => b.textContent)")
+            assert bare and said_bare and buttons == ["Reload"], "without a worker: %r %s" % (said_bare, buttons)
+        finally:
+            self.fail.clear()
+        return "%s -> %s: %r offered in %.1f s, the kept one played; caches %s; 502: kept page %s; " \
+               "no worker: %r; outage.png in %s" % (old, new, said.replace("\n", " "), offered, kept, proxied,
+                                                     said_bare.replace("\n", " "), self.args.shots)
+
     def new_version(self):
         """Changes the site to a new version: a mark added to page.js and index.js, and a custom
         section to index.wasm (the program runs as before), then stamped as the build does."""
@@ -475,7 +561,7 @@ class PhoneChecks(bt.Checks):
 def main():
     args = bt.arguments()
     names = ["desktop_unchanged", "touch_menus", "touch_strike", "touch_release", "layout", "full_screen",
-             "installable", "offline", "update"]
+             "installable", "offline", "update", "outage"]
     return bt.run_checks(PhoneChecks(args), "phone checks", names, args.only)
 
 
