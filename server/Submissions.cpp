@@ -72,6 +72,8 @@ json RunJson(const RunRecord& run) {
                      {"hidden", run.hidden}});
     } else if (run.status == RunStatus::Rejected) {
         body["reason"] = run.reason;
+    } else if (run.status == RunStatus::Duplicate) {
+        body["of"] = run.duplicateOf;
     }
     return body;
 }
@@ -203,7 +205,20 @@ Reply Submissions::Run(const std::string& idText) {
         }
         json body = RunJson(*run);
         if (run->status == RunStatus::Verified) {
-            body["rank"] = storage_.RankOf(*run);
+            // A verified run off its table has no rank: say why when it is another name's pond.
+            if (const auto rank = storage_.RankOf(*run)) {
+                body["ranked"] = true;
+                body["rank"] = *rank;
+            } else {
+                body["ranked"] = false;
+                if (const auto owner = storage_.PondOwner(*run)) {
+                    body["reason"] = "run " + std::to_string(*owner) +
+                                     ", another name's, was the first to rank on this pond (the same grade, window "
+                                     "size and random start): it is that name's";
+                } else {
+                    body["reason"] = "the same play as an earlier run, which stands for it";
+                }
+            }
         }
         return Json(200, body);
     } catch (const StorageError& e) {

@@ -81,7 +81,8 @@ public:
     bool Settle(std::int64_t id, const std::string& owner, const Verdict& verdict) override;
     void ReleaseLeases(const std::string& ownerPrefix) override;
     std::vector<RunRecord> TopRuns(const ScoreQuery& query) override;
-    int RankOf(const RunRecord& run) override;
+    std::optional<int> RankOf(const RunRecord& run) override;
+    std::optional<std::int64_t> PondOwner(const RunRecord& run) override;
     bool SetHidden(std::int64_t id, bool hidden) override;
     std::int64_t QueueLength() override;
     bool Ping() override;
@@ -325,10 +326,37 @@ bool PostgresStorage::RenewLease(std::int64_t id, const std::string& owner, int 
 }
 
 bool PostgresStorage::Settle(std::int64_t id, const std::string& owner, const Verdict& v) {
-    const Result r =
-        Exec(SettleSql, {std::string(StatusName(v.status)), v.reason, Str(v.grade), Str(v.score), Str(v.levels),
-                         Str(v.frames), Str(UnixNow()), std::to_string(v.seconds), Str(id), owner});
-    return r.Changed() == 1;
+    return InTransaction([&](PGconn* conn) {
+        if (Run(conn, Fill(LeaseHeldSql, "lock", " FOR UPDATE"), {Str(id), owner}).Rows() != 1) {
+            return false;
+        }
+        std::string status = StatusName(v.status);
+        Param duplicateOf;
+        if (v.status == RunStatus::Verified && !v.identity.empty()) {
+            // Settles of one identity take turns, also on other servers: the holder read below is
+            // the one committed, and the unique index is never raced into (were it, the settle
+            // fails and the run is re-played later).
+            Run(conn, "SELECT pg_advisory_xact_lock(7270002, hashtext($1))", {v.identity});
+            const Result holder = Run(conn, Fill(IdentityHolderSql, "lock", " FOR UPDATE"), {v.identity});
+            if (holder.Rows() == 1) {
+                if (const std::int64_t other = holder.Int(0, 0); other < id) {
+                    status = StatusName(RunStatus::Duplicate);
+                    duplicateOf = Str(other);
+                } else {
+                    Run(conn, DisplaceSql, {Str(id), Str(other)});
+                }
+            }
+        }
+        const Param identity = duplicateOf || v.identity.empty() ? Param() : Param(v.identity);
+        const Param pond = v.pond.empty() ? Param() : Param(v.pond);
+        const Result r = Run(conn, SettleSql,
+                             {status, v.reason, Str(v.grade), Str(v.score), Str(v.levels), Str(v.frames),
+                              Str(UnixNow()), std::to_string(v.seconds), Str(id), owner, identity, pond, duplicateOf});
+        if (r.Changed() != 1) {
+            throw StorageError("PostgreSQL: run " + std::to_string(id) + " was held but not settled");
+        }
+        return true;
+    });
 }
 
 void PostgresStorage::ReleaseLeases(const std::string& ownerPrefix) {
@@ -344,9 +372,28 @@ std::vector<RunRecord> PostgresStorage::TopRuns(const ScoreQuery& q) {
     return runs;
 }
 
-int PostgresStorage::RankOf(const RunRecord& run) {
-    const Result r = Exec(RankSql, {run.play, Str(run.grade), Str(run.windowSize), Str(run.score), Str(run.id)});
-    return static_cast<int>(r.Int(0, 0)) + 1;
+std::optional<int> PostgresStorage::RankOf(const RunRecord& run) {
+    const std::vector<Param> board = {run.play, Str(run.grade), Str(run.windowSize)};
+    std::vector<Param> on = board;
+    on.push_back(Str(run.id));
+    if (Exec(OnBoardSql, on).Int(0, 0) == 0) {
+        return std::nullopt;
+    }
+    std::vector<Param> rank = board;
+    rank.push_back(Str(run.score));
+    rank.push_back(Str(run.id));
+    return static_cast<int>(Exec(RankSql, rank).Int(0, 0)) + 1;
+}
+
+std::optional<std::int64_t> PostgresStorage::PondOwner(const RunRecord& run) {
+    if (run.pond.empty()) {
+        return std::nullopt;
+    }
+    const Result r = Exec(PondOwnerSql, {run.pond});
+    if (r.Rows() != 1 || r.Text(0, 1) == run.name) {
+        return std::nullopt;
+    }
+    return r.Int(0, 0);
 }
 
 bool PostgresStorage::SetHidden(std::int64_t id, bool hidden) {

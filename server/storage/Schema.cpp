@@ -52,6 +52,15 @@ constexpr const char* NamesSql = "CREATE TABLE names (name TEXT PRIMARY KEY, ske
 // The row Ping() rewrites.
 constexpr const char* HealthSql = "CREATE TABLE health (id INTEGER PRIMARY KEY, probed BIGINT NOT NULL)";
 
+// What a run's re-play did (Verdict::identity: one run per play, the unique index deciding), the
+// pond it was played on (Verdict::pond) and, for a duplicate, the run that stands for it. Rows
+// settled before keep NULLs and rank as they did.
+constexpr const char* IdentitySql = "ALTER TABLE runs ADD COLUMN identity TEXT;"
+                                    "ALTER TABLE runs ADD COLUMN pond TEXT;"
+                                    "ALTER TABLE runs ADD COLUMN duplicate_of BIGINT;"
+                                    "CREATE UNIQUE INDEX runs_identity ON runs (identity);"
+                                    "CREATE INDEX runs_pond ON runs (pond, id)";
+
 } // namespace
 
 const std::vector<Migration>& Migrations() {
@@ -59,6 +68,7 @@ const std::vector<Migration>& Migrations() {
         {"the runs table", FirstSchemaSql("INTEGER PRIMARY KEY"), FirstSchemaSql("BIGSERIAL PRIMARY KEY")},
         {"the names table", NamesSql, NamesSql},
         {"the health probe's row", HealthSql, HealthSql},
+        {"the identity of a run's play and its pond", IdentitySql, IdentitySql},
     };
     return migrations;
 }
@@ -112,12 +122,17 @@ const char* StatusName(RunStatus status) {
         return "verified";
     case RunStatus::Rejected:
         return "rejected";
+    case RunStatus::Duplicate:
+        return "duplicate";
     }
     return "queued";
 }
 
 RunStatus StatusFromName(const std::string& name) {
-    return name == "verified" ? RunStatus::Verified : name == "rejected" ? RunStatus::Rejected : RunStatus::Queued;
+    return name == "verified"    ? RunStatus::Verified
+           : name == "rejected"  ? RunStatus::Rejected
+           : name == "duplicate" ? RunStatus::Duplicate
+                                 : RunStatus::Queued;
 }
 
 } // namespace Server

@@ -57,6 +57,7 @@ public:
     Statement& Bind(int index, std::optional<int> value) {
         return Check(value ? sqlite3_bind_int64(stmt_, index, *value) : sqlite3_bind_null(stmt_, index));
     }
+    Statement& BindNull(int index) { return Check(sqlite3_bind_null(stmt_, index)); }
     // True while there is a row.
     bool Step() {
         const int rc = sqlite3_step(stmt_);
@@ -198,7 +199,8 @@ public:
     bool Settle(std::int64_t id, const std::string& owner, const Verdict& verdict) override;
     void ReleaseLeases(const std::string& ownerPrefix) override;
     std::vector<RunRecord> TopRuns(const ScoreQuery& query) override;
-    int RankOf(const RunRecord& run) override;
+    std::optional<int> RankOf(const RunRecord& run) override;
+    std::optional<std::int64_t> PondOwner(const RunRecord& run) override;
     bool SetHidden(std::int64_t id, bool hidden) override;
     std::int64_t QueueLength() override;
     bool Ping() override;
@@ -361,10 +363,51 @@ bool SqliteStorage::RenewLease(std::int64_t id, const std::string& owner, int le
 
 bool SqliteStorage::Settle(std::int64_t id, const std::string& owner, const Verdict& v) {
     std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    {
+        Statement held(db_, ForSqlite(LeaseHeldSql));
+        if (!held.Bind(1, id).Bind(2, owner).Step()) {
+            return false;
+        }
+    }
+    std::string status = StatusName(v.status);
+    std::int64_t duplicateOf = 0;
+    if (v.status == RunStatus::Verified && !v.identity.empty()) {
+        Statement holder(db_, ForSqlite(IdentityHolderSql));
+        if (holder.Bind(1, v.identity).Step()) {
+            if (const std::int64_t other = holder.Int(0); other < id) {
+                status = StatusName(RunStatus::Duplicate);
+                duplicateOf = other;
+            } else {
+                Statement displace(db_, ForSqlite(DisplaceSql));
+                displace.Bind(1, id).Bind(2, other).Run();
+            }
+        }
+    }
     Statement s(db_, ForSqlite(SettleSql));
-    s.Bind(1, std::string(StatusName(v.status))).Bind(2, v.reason).Bind(3, std::int64_t{v.grade});
+    s.Bind(1, status).Bind(2, v.reason).Bind(3, std::int64_t{v.grade});
     s.Bind(4, std::int64_t{v.score}).Bind(5, std::int64_t{v.levels}).Bind(6, std::int64_t{v.frames});
-    return s.Bind(7, UnixNow()).Bind(8, v.seconds).Bind(9, id).Bind(10, owner).Run() == 1;
+    s.Bind(7, UnixNow()).Bind(8, v.seconds).Bind(9, id).Bind(10, owner);
+    if (duplicateOf != 0 || v.identity.empty()) {
+        s.BindNull(11);
+    } else {
+        s.Bind(11, v.identity);
+    }
+    if (v.pond.empty()) {
+        s.BindNull(12);
+    } else {
+        s.Bind(12, v.pond);
+    }
+    if (duplicateOf != 0) {
+        s.Bind(13, duplicateOf);
+    } else {
+        s.BindNull(13);
+    }
+    if (s.Run() != 1) {
+        throw StorageError("SQLite: run " + std::to_string(id) + " was held but not settled");
+    }
+    transaction.Commit();
+    return true;
 }
 
 void SqliteStorage::ReleaseLeases(const std::string& ownerPrefix) {
@@ -384,13 +427,30 @@ std::vector<RunRecord> SqliteStorage::TopRuns(const ScoreQuery& q) {
     return runs;
 }
 
-int SqliteStorage::RankOf(const RunRecord& run) {
+std::optional<int> SqliteStorage::RankOf(const RunRecord& run) {
     std::lock_guard lock(mutex_);
+    Statement on(db_, ForSqlite(OnBoardSql));
+    on.Bind(1, run.play).Bind(2, std::int64_t{run.grade}).Bind(3, std::int64_t{run.windowSize}).Bind(4, run.id);
+    if (!on.Step() || on.Int(0) == 0) {
+        return std::nullopt;
+    }
     Statement s(db_, ForSqlite(RankSql));
     s.Bind(1, run.play).Bind(2, std::int64_t{run.grade}).Bind(3, std::int64_t{run.windowSize});
     s.Bind(4, std::int64_t{run.score}).Bind(5, run.id);
     s.Step();
     return static_cast<int>(s.Int(0)) + 1;
+}
+
+std::optional<std::int64_t> SqliteStorage::PondOwner(const RunRecord& run) {
+    if (run.pond.empty()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    Statement s(db_, ForSqlite(PondOwnerSql));
+    if (!s.Bind(1, run.pond).Step() || s.Text(1) == run.name) {
+        return std::nullopt;
+    }
+    return s.Int(0);
 }
 
 bool SqliteStorage::SetHidden(std::int64_t id, bool hidden) {

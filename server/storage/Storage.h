@@ -29,7 +29,9 @@ public:
 // Seconds since the Unix epoch.
 std::int64_t UnixNow();
 
-enum class RunStatus { Queued, Verified, Rejected };
+// Duplicate: verified, but the same play (ReplayFacts' identity of its re-play) as an earlier run,
+// which stands for it: never on a table.
+enum class RunStatus { Queued, Verified, Rejected, Duplicate };
 const char* StatusName(RunStatus status);
 // The status a stored name stands for (an unknown one is read as queued).
 RunStatus StatusFromName(const std::string& name);
@@ -66,6 +68,10 @@ struct RunRecord {
     std::int64_t settled = 0;
     // Rejected runs:
     std::string reason;
+    // Duplicate runs: the run of the same play that stands for it.
+    std::int64_t duplicateOf = 0;
+    // Verified runs settled since ponds were kept (empty for older ones): Verdict::pond.
+    std::string pond;
 };
 
 // One row of RunColumns (server/storage/Schema.h) as a RunRecord. `row` is the engine's reader of one
@@ -88,6 +94,8 @@ template <typename Row> RunRecord ReadRun(const Row& row) {
     run.frames = static_cast<int>(row.Int(11));
     run.settled = row.Int(12);
     run.reason = row.Text(13);
+    run.duplicateOf = row.IsNull(14) ? 0 : row.Int(14);
+    run.pond = row.IsNull(15) ? std::string() : row.Text(15);
     return run;
 }
 
@@ -109,6 +117,10 @@ struct Verdict {
     int levels = 0;
     int frames = 0;
     double seconds = 0; // the re-play's wall time
+    // Verified: what the re-play did (PlayIdentity), equal for two runs of the same play, and the
+    // pond it was played on (PondOf). Empty: not known (the run ranks as runs did before).
+    std::string identity;
+    std::string pond;
 };
 
 struct ScoreQuery {
@@ -146,7 +158,10 @@ public:
     // Pushes the lease of `owner` on run `id` on. False when the lease is no longer theirs.
     virtual bool RenewLease(std::int64_t id, const std::string& owner, int leaseSeconds) = 0;
     // Settles run `id` if `owner` still holds it. False when the lease was lost (the run is
-    // someone else's now, or settled).
+    // someone else's now, or settled). A verified verdict whose identity a stored run has
+    // settles as a duplicate of the lower id of the two: when that is `id`, the other run
+    // becomes the duplicate of `id` (and so do the runs that were its duplicates). The unique
+    // index on the identity decides between servers sharing a database.
     virtual bool Settle(std::int64_t id, const std::string& owner, const Verdict& verdict) = 0;
     // Hands the runs leased to owners starting with `ownerPrefix` back to the queue at once.
     virtual void ReleaseLeases(const std::string& ownerPrefix) = 0;
@@ -154,8 +169,12 @@ public:
     // The best verified, unhidden runs of a board, best first (ties: the earlier first), each
     // play once (its first verified post).
     virtual std::vector<RunRecord> TopRuns(const ScoreQuery& query) = 0;
-    // 1 + the verified, unhidden runs of the same board that rank above run `id`.
-    virtual int RankOf(const RunRecord& run) = 0;
+    // 1 + the runs on the board of `run` that rank above it; nullopt when `run` is not on its
+    // board (not verified, hidden, a copy of an earlier play, or on another name's pond).
+    virtual std::optional<int> RankOf(const RunRecord& run) = 0;
+    // The first verified, unhidden run on the pond of `run` when it is another name's (the pond
+    // is that name's and `run` ranks nowhere), or nullopt.
+    virtual std::optional<std::int64_t> PondOwner(const RunRecord& run) = 0;
     virtual bool SetHidden(std::int64_t id, bool hidden) = 0;
     virtual std::int64_t QueueLength() = 0;
     // True when the database can be read and written: a one-row write, made at most once a

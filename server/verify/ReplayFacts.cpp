@@ -5,6 +5,7 @@
 #include "replay/Replay.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Server {
 
@@ -52,6 +53,10 @@ bool ReadReplayFacts(std::string_view text, ReplayFacts& facts, std::string& err
     }
     facts.contentHash = ContentHash(text);
     facts.playKey = PlayKey(replay);
+    char state[32];
+    std::snprintf(state, sizeof state, "%s 0x%016llX", header.IsRun() ? "random" : "seed",
+                  static_cast<unsigned long long>(header.IsRun() ? header.randomState : header.seed));
+    facts.randomStart = state;
     return true;
 }
 

@@ -33,6 +33,9 @@ struct ReplayFacts {
     // A hash of what the play is made of (the seed, the window, the buttons and the end): equal
     // for copies of one play whatever their other header lines say.
     std::string playKey;
+    // The random state play starts from: a run's generator state at its clock ("random 0x.."),
+    // or a session's seed ("seed 0x..": its runs' own states are in neither header nor trace).
+    std::string randomStart;
 };
 
 // Reads `text` with the game's reader. False with the reader's one-line message (naming the

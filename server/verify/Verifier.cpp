@@ -3,6 +3,8 @@
 #include "replay/ExitCode.h"
 #include "replay/TraceEvents.h"
 
+#include "server/ContentHash.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -91,9 +93,47 @@ std::string MakeJobFolder(const std::string& tempRoot) {
     return mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
 }
 
+// The game's catch event (game/FishManager.cpp), which the shared trace names do not spell.
+constexpr std::string_view CatchEvent = "catch";
+constexpr const char* CatchFields[] = {"type", "combo", "points"};
+
+std::string HexSha256(const std::string& text) {
+    const auto digest = Sha256(text);
+    return Hex(digest.data(), digest.size());
+}
+
+std::string Number(const nlohmann::json& event, std::string_view field) {
+    const auto it = event.find(field);
+    return it != event.end() && it->is_number_integer() ? std::to_string(it->get<long long>()) : "-";
+}
+
+// One line of the canonical text of a play: the event's frame from the run's start, its name and
+// the fields that score.
+std::string PlayLine(const nlohmann::json& event, int startFrame) {
+    const auto frame = event.value(Traced::FrameField, -1LL);
+    std::string line = std::to_string(frame < 0 ? frame : frame - startFrame);
+    if (event[Traced::EventField] == CatchEvent) {
+        line += " catch";
+        for (const char* field : CatchFields) {
+            line += " " + Number(event, field);
+        }
+    } else {
+        line += " level";
+        for (const auto field : {Traced::Level::Grade, Traced::Level::Level, Traced::Level::LevelScore,
+                                 Traced::Level::TimeBonus, Traced::Level::Total}) {
+            line += " " + Number(event, field);
+        }
+        line += " " + event.value(Traced::Level::Result, std::string("-"));
+    }
+    return line + "\n";
+}
+
 } // namespace
 
 Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::optional<int> claimedScore) {
+    // The catches and level ends in trace order, and where each level end is among them.
+    std::vector<nlohmann::json> played;
+    std::vector<std::size_t> levelAt;
     std::vector<nlohmann::json> levels;
     std::optional<int> exitCode;
     std::istringstream lines{std::string(trace)};
@@ -103,7 +143,11 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
             continue;
         }
         if (event[Traced::EventField] == Traced::LevelEvent) {
+            levelAt.push_back(played.size());
+            played.push_back(event);
             levels.push_back(event);
+        } else if (event[Traced::EventField] == CatchEvent) {
+            played.push_back(event);
         } else if (event[Traced::EventField] == Traced::ExitEvent) {
             exitCode = event.value(Traced::Exit::Code, -1);
         }
@@ -140,6 +184,16 @@ Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::option
     for (std::size_t i = first; i <= *last; ++i) {
         verdict.levels += levels[i].value(Traced::Level::Grade, -1) == verdict.grade ? 1 : 0;
     }
+    // The play: everything after the previous run's end up to this run's.
+    const std::size_t from = first == 0 ? 0 : levelAt[first - 1] + 1;
+    const std::string start = "play " + facts.playVersion + "\nwindow " + std::to_string(facts.windowSize) +
+                              "\ngrade " + std::to_string(verdict.grade) + "\n" + facts.randomStart + "\n";
+    std::string play = start;
+    for (std::size_t i = from; i <= levelAt[*last]; ++i) {
+        play += PlayLine(played[i], facts.startFrame);
+    }
+    verdict.identity = HexSha256(play);
+    verdict.pond = HexSha256(start);
     if (claimedScore && *claimedScore != verdict.score) {
         return Rejected("claimed score " + std::to_string(*claimedScore) + ", but the re-play scored " +
                         std::to_string(verdict.score));

@@ -38,6 +38,12 @@ void RemoveStaleJobFolders(const std::string& tempRoot);
 // The verdict from the trace of a finished re-play (JSON lines): the run is the one whose third
 // level (level 2) ends in the trace, of the replay's run grade, or the last such run for a whole
 // session; its score is that level event's total, and a claimed score must equal it.
+//
+// A verified verdict also names the play (Verdict::identity): a SHA-256 over the play version,
+// window size, grade and random start, and each catch (type, combo, points) and level end (grade,
+// level, result, level score, time bonus, total) of the run with its frame counted from the
+// replay's start. Two replays whose re-plays did the same have the same identity whatever else
+// their text says; the pond (Verdict::pond) is the same hash of the first four alone.
 Verdict JudgeTrace(const ReplayFacts& facts, std::string_view trace, std::optional<int> claimedScore);
 
 } // namespace Server

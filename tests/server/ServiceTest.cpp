@@ -57,7 +57,8 @@ public:
     std::vector<RunRecord> TopRuns(const ScoreQuery& query) override {
         return Step("TopRuns", [&] { return store_->TopRuns(query); });
     }
-    int RankOf(const RunRecord& run) override { return store_->RankOf(run); }
+    std::optional<int> RankOf(const RunRecord& run) override { return store_->RankOf(run); }
+    std::optional<std::int64_t> PondOwner(const RunRecord& run) override { return store_->PondOwner(run); }
     bool SetHidden(std::int64_t id, bool hidden) override { return store_->SetHidden(id, hidden); }
     std::int64_t QueueLength() override {
         return Step("QueueLength", [&] { return store_->QueueLength(); });

@@ -244,7 +244,7 @@ TEST_F(SqliteFaultTest, EveryWriteThrowsWhileTheDiskIsFullAndReadsGoOn) {
     const auto id = store->AddRun(Run("queued")).id;
     const auto job = store->ClaimJob("w", 20);
     ASSERT_TRUE(job && job->id == claimed);
-    const Verdict verdict{RunStatus::Verified, "", 0, 100, 3, 6000, 0.1};
+    const Verdict verdict{RunStatus::Verified, "", 0, 100, 3, 6000, 0.1, "the play", "the pond"};
     disk.failAfter = 0;
     EXPECT_FALSE(store->Ping()) << "the first probe finds the disk full";
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {

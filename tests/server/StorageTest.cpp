@@ -64,17 +64,27 @@ protected:
     }
     // Adds a run and settles it verified at `score`.
     std::int64_t Verified(const std::string& hash, int score, int grade = 0, int windowSize = 2,
-                          const std::string& play = "1.0.0", const std::string& playKey = "") {
-        NewRun run = Run(hash);
+                          const std::string& play = "1.0.0", const std::string& playKey = "",
+                          const std::string& name = "alice", const std::string& pond = "") {
+        NewRun run = Run(hash, name);
         run.playKey = playKey.empty() ? run.playKey : playKey;
         run.windowSize = windowSize;
         run.play = play;
         const auto id = store_->AddRun(run).id;
         const auto job = store_->ClaimJob("w", 20);
         EXPECT_TRUE(job && job->id == id);
-        Verdict verdict{RunStatus::Verified, "", grade, score, 3, 6000, 0.1};
-        EXPECT_TRUE(store_->Settle(id, "w", verdict));
+        EXPECT_TRUE(store_->Settle(id, "w", Played(score, "", pond, grade)));
         return id;
+    }
+    static Verdict Played(int score, const std::string& identity, const std::string& pond, int grade = 0) {
+        return Verdict{RunStatus::Verified, "", grade, score, 3, 6000, 0.1, identity, pond};
+    }
+    std::vector<std::int64_t> Board(int grade = 0) {
+        std::vector<std::int64_t> ids;
+        for (const auto& run : store_->TopRuns({grade, 2, "1.0.0", 100})) {
+            ids.push_back(run.id);
+        }
+        return ids;
     }
     // The rows of `sql` run on the database itself, each row its columns joined by '|'.
     std::vector<std::string> Raw(const std::string& sql) {
@@ -191,7 +201,7 @@ TEST_P(StorageTest, ALeasedRunIsSettledOnlyByItsHolderAndComesBackWhenTheLeaseRu
     EXPECT_EQ(third->id, b);
     EXPECT_FALSE(store_->ClaimJob("four", 20)) << "live leases and settled runs are not handed out";
 
-    const Verdict verdict{RunStatus::Verified, "", 0, 1234, 3, 6000, 0.2};
+    const Verdict verdict = Played(1234, "", "");
     EXPECT_FALSE(store_->RenewLease(a, "one", 20));
     EXPECT_FALSE(store_->Settle(a, "one", verdict)) << "the dead holder's late verdict is not recorded";
     EXPECT_TRUE(store_->RenewLease(a, "two", 20));
@@ -238,6 +248,109 @@ TEST_P(StorageTest, BoardsRankVerifiedUnhiddenRunsOfOneGradeSizeAndPlayVersion) 
     EXPECT_TRUE(store_->SetHidden(hidden, false));
     EXPECT_EQ(store_->TopRuns({0, 2, "1.0.0", 10}).front().id, hidden);
     EXPECT_TRUE(store_->Ping());
+}
+
+// Runs of one play settled in any order: the lowest id stands for it, whichever settled first, and
+// every other is its duplicate (also those that were the duplicates of a higher one).
+TEST_P(StorageTest, TheLowestIdOfAPlayStandsForItAndTheOthersAreItsDuplicates) {
+    const struct {
+        const char* about;
+        std::vector<int> order; // the runs (0 lowest) in the order they settle
+    } cases[] = {
+        {"in id order", {0, 1, 2}},
+        {"the highest first: the lower ones take its place in turn", {2, 1, 0}},
+        {"the middle first", {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.about);
+        Wipe();
+        store_ = Open();
+        std::vector<std::int64_t> ids;
+        for (int n = 0; n < 3; ++n) {
+            ids.push_back(store_->AddRun(Run("copy" + std::to_string(n), "name" + std::to_string(n))).id);
+            ASSERT_EQ(store_->ClaimJob("w", 20)->id, ids.back());
+        }
+        const auto other = store_->AddRun(Run("other")).id;
+        ASSERT_EQ(store_->ClaimJob("w", 20)->id, other);
+        EXPECT_TRUE(store_->Settle(other, "w", Played(50, "another play", "")));
+        for (const int n : c.order) {
+            EXPECT_TRUE(store_->Settle(ids[n], "w", Played(100, "the play", "")));
+        }
+        EXPECT_FALSE(store_->Settle(ids[0], "w", Played(100, "the play", ""))) << "settled once";
+        EXPECT_EQ(store_->GetRun(ids[0])->status, RunStatus::Verified);
+        EXPECT_EQ(store_->RankOf(*store_->GetRun(ids[0])), 1);
+        for (const int n : {1, 2}) {
+            const auto run = store_->GetRun(ids[n]);
+            EXPECT_EQ(run->status, RunStatus::Duplicate) << n;
+            EXPECT_EQ(run->duplicateOf, ids[0]) << n;
+            EXPECT_EQ(run->score, 100) << n;
+            EXPECT_FALSE(store_->RankOf(*run).has_value()) << n;
+        }
+        EXPECT_EQ(Board(), (std::vector<std::int64_t>{ids[0], other}));
+    }
+}
+
+// Two servers on one database settle copies of one play at once: each settle reads the holder of
+// the identity the other committed, so one run stands and the others point at it.
+TEST_P(StorageTest, ServersSettlingOnePlayAtOnceLeaveTheLowestIdStanding) {
+    std::unique_ptr<Storage> second = GetParam() == "postgres" ? Open() : nullptr;
+    Storage* servers[] = {store_.get(), second ? second.get() : store_.get()};
+    constexpr int Copies = 48;
+    std::vector<std::int64_t> ids;
+    for (int n = 0; n < Copies; ++n) {
+        ids.push_back(store_->AddRun(Run("copy" + std::to_string(n), "name" + std::to_string(n))).id);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            Storage& server = *servers[t % 2];
+            const std::string owner = "w" + std::to_string(t);
+            while (const auto job = server.ClaimJob(owner, 60)) {
+                try {
+                    if (!server.Settle(job->id, owner, Played(100, "the play", "the pond"))) {
+                        ++failures;
+                    }
+                } catch (const StorageError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(store_->QueueLength(), 0);
+    EXPECT_EQ(store_->GetRun(ids[0])->status, RunStatus::Verified);
+    for (int n = 1; n < Copies; ++n) {
+        const auto run = store_->GetRun(ids[n]);
+        EXPECT_EQ(run->status, RunStatus::Duplicate) << n;
+        EXPECT_EQ(run->duplicateOf, ids[0]) << n;
+    }
+    EXPECT_EQ(Board(), std::vector<std::int64_t>{ids[0]});
+}
+
+TEST_P(StorageTest, APondIsTheFirstNameThatRanksOnIt) {
+    const auto alice = Verified("alice first", 100, 0, 2, "1.0.0", "", "alice", "pond A");
+    const auto mallory = Verified("mallory nudged", 500, 0, 2, "1.0.0", "", "mallory", "pond A");
+    const auto aliceBetter = Verified("alice better", 300, 0, 2, "1.0.0", "", "alice", "pond A");
+    const auto bob = Verified("bob", 100, 0, 2, "1.0.0", "", "bob", "pond B");
+    const auto old = Verified("before ponds", 100, 0, 2, "1.0.0", "", "carol", "");
+    EXPECT_EQ(Board(), (std::vector<std::int64_t>{aliceBetter, alice, bob, old}))
+        << "equal scores on their own ponds all rank; the other name's run on alice's pond ranks nowhere";
+    const auto nudged = store_->GetRun(mallory);
+    EXPECT_FALSE(store_->RankOf(*nudged).has_value());
+    EXPECT_EQ(store_->PondOwner(*nudged), alice);
+    EXPECT_FALSE(store_->PondOwner(*store_->GetRun(aliceBetter)).has_value()) << "her own pond";
+    EXPECT_EQ(store_->RankOf(*store_->GetRun(aliceBetter)), 1);
+    EXPECT_FALSE(store_->PondOwner(*store_->GetRun(old)).has_value());
+
+    // The pond is the first shown run's: with alice's runs hidden it is mallory's.
+    EXPECT_TRUE(store_->SetHidden(alice, true));
+    EXPECT_TRUE(store_->SetHidden(aliceBetter, true));
+    EXPECT_EQ(Board(), (std::vector<std::int64_t>{mallory, bob, old}));
+    EXPECT_EQ(store_->RankOf(*store_->GetRun(mallory)), 1);
 }
 
 TEST_P(StorageTest, AcceptedRunsOutliveTheServerAndItsLeases) {

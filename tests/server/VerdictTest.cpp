@@ -141,4 +141,77 @@ TEST(JudgeTrace, TheRunIsTheOneWhoseThirdLevelEndsAndItsScoreIsThatTotal) {
     }
 }
 
+// A run's replay (clock 1000, random state 0x5D2C) and a trace of its re-play, with the events at
+// `shift` frames past what they would be.
+std::string RunReplay(const std::string& header = "", int clock = 1000) {
+    std::string text = Replay(header, std::to_string(clock) + " 0x0\n" + std::to_string(clock + 60) + " 0x10\nend " +
+                                          std::to_string(clock + 5000) + "\n");
+    text.replace(text.find("run none"), 8, "run 0:0\nclock " + std::to_string(clock) + "\nrandom 0x5D2C");
+    return text;
+}
+
+std::string Catch(int frame, int points) {
+    return "{\"frame\":" + std::to_string(frame) +
+           ",\"event\":\"catch\",\"type\":2,\"combo\":1,\"points\":" + std::to_string(points) + "}\n";
+}
+
+std::string RunTrace(int shift = 0, int lateCatch = 0, int points = 300) {
+    return "{\"frame\":" + std::to_string(1001 + shift) + ",\"event\":\"scene\",\"name\":\"play\"}\n" +
+           Catch(1500 + shift + lateCatch, points) + Level(2000 + shift, 0, 0, 900) + Catch(2500 + shift, 200) +
+           Level(3000 + shift, 0, 1, 1800) + Level(4000 + shift, 0, 2, 3400) +
+           "{\"frame\":9000,\"event\":\"exit\",\"code\":0}\n";
+}
+
+// The identity is what the re-play did: the text of the replay beyond its random start, window,
+// play version and clock does not count, and every scoring event's frame from the start does.
+TEST(JudgeTrace, TheIdentityIsWhatTheReplayDid) {
+    struct Case {
+        const char* what;
+        std::string replay;
+        std::string trace;
+        bool sameRun;  // the same identity as the original
+        bool samePond; // the same pond
+    };
+    const std::string exitLine = "{\"frame\":9000,\"event\":\"exit\",\"code\":0}\n";
+    const std::string original = RunTrace();
+    const Case cases[] = {
+        {"another seed line", RunReplay("seed=0x77"), original, true, true},
+        {"another HighScore", RunReplay("HighScore=9"), original, true, true},
+        {"a shifted clock, the play shifted with it", RunReplay("", 1500), RunTrace(500), true, true},
+        {"events after the run's end", RunReplay(),
+         original.substr(0, original.size() - exitLine.size()) + Catch(4500, 100) + exitLine, true, true},
+        {"a catch a frame later", RunReplay(), RunTrace(0, 1), false, true},
+        {"a catch of other points", RunReplay(), RunTrace(0, 0, 301), false, true},
+        {"a shifted clock, the play not", RunReplay("", 1500), original, false, true},
+        {"another random state",
+         [] {
+             std::string text = RunReplay();
+             return text.replace(text.find("0x5D2C"), 6, "0x5D2D");
+         }(),
+         original, false, false},
+        {"another window size", RunReplay("WindowSize=1"), original, false, false},
+        {"another play version", RunReplay("play=99"), original, false, false},
+    };
+    const auto judge = [](const std::string& replay, const std::string& trace) {
+        ReplayFacts facts;
+        std::string error;
+        EXPECT_TRUE(ReadReplayFacts(replay, facts, error)) << error;
+        return JudgeTrace(facts, trace, std::nullopt);
+    };
+    const Verdict first = judge(RunReplay(), original);
+    ASSERT_EQ(first.status, RunStatus::Verified) << first.reason;
+    EXPECT_EQ(first.identity.size(), 64u);
+    EXPECT_NE(first.identity, first.pond);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdict verdict = judge(c.replay, c.trace);
+        ASSERT_EQ(verdict.status, RunStatus::Verified) << verdict.reason;
+        EXPECT_EQ(verdict.identity == first.identity, c.sameRun);
+        EXPECT_EQ(verdict.pond == first.pond, c.samePond);
+    }
+    // A session's runs start from its seed: the same run in two sessions of other seeds differs.
+    const std::string session = Catch(1500, 300) + Level(4000, 0, 2, 3400) + exitLine;
+    EXPECT_NE(judge(Replay(""), session).pond, judge(Replay("seed=0x2"), session).pond);
+}
+
 } // namespace

@@ -41,7 +41,8 @@ public:
     }
     void ReleaseLeases(const std::string& ownerPrefix) override { inner_->ReleaseLeases(ownerPrefix); }
     std::vector<RunRecord> TopRuns(const ScoreQuery& query) override { return inner_->TopRuns(query); }
-    int RankOf(const RunRecord& run) override { return inner_->RankOf(run); }
+    std::optional<int> RankOf(const RunRecord& run) override { return inner_->RankOf(run); }
+    std::optional<std::int64_t> PondOwner(const RunRecord& run) override { return inner_->PondOwner(run); }
     bool SetHidden(std::int64_t id, bool hidden) override { return inner_->SetHidden(id, hidden); }
     std::int64_t QueueLength() override { return inner_->QueueLength(); }
     bool Ping() override { return inner_->Ping(); }

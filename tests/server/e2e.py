@@ -191,6 +191,93 @@ def change_one_input(replay):
     return "\n".join(lines)
 
 
+def input_lines(replay):
+    """(lines, [(index, frame, bits)] of its FRAME BITS lines)."""
+    lines = replay.split("\n")
+    entries = []
+    for i in range(lines.index("input") + 1, len(lines)):
+        words = lines[i].split()
+        if len(words) == 2 and words[0] not in ("end", "total"):
+            entries.append((i, int(words[0], 0), int(words[1], 0)))
+    return lines, entries
+
+
+def copies_of(replay):
+    """(what, replay) for copies of a run with one change each that alters nothing in play."""
+    lines, entries = input_lines(replay)
+    clock = int(re.search(r"(?m)^clock (\d+)$", replay).group(1))
+    end = int(re.search(r"(?m)^end (\d+)$", replay).group(1))
+    # A gap in the script: a line there repeating the buttons already held.
+    at = next(n for n in range(len(entries) // 2, len(entries) - 1) if entries[n + 1][1] > entries[n][1] + 1)
+    index, frame, bits = entries[at]
+    repeated = lines[:index + 1] + ["%d 0x%X" % (frame + 1, bits)] + lines[index + 1:]
+    # Button 8, which no screen reads, pressed with another.
+    unread = list(lines)
+    index, frame, bits = entries[len(entries) // 2]
+    unread[index] = "%d 0x%X" % (frame, bits | 0x800)
+    before = list(lines)
+    before.insert(entries[0][0], "%d 0x0" % (clock - 5))
+    # The whole run later in the session: its clock, every input line and its end.
+    shift = 1000
+    shifted = list(lines)
+    for n, f, b in entries:
+        shifted[n] = "%d 0x%X" % (f + shift, b)
+    shifted = "\n".join(shifted)
+    shifted = with_line(with_line(shifted, "clock", str(clock + shift)), "end", str(end + shift))
+    return [
+        ("a repeated input line", "\n".join(repeated)),
+        ("another seed line", with_line(replay, "seed", "0x123456789ABCDEF0")),
+        ("end plus one", with_line(replay, "end", str(end + 1))),
+        ("an unread button", "\n".join(unread)),
+        ("an input line before the clock", "\n".join(before)),
+        ("a shifted clock", shifted),
+        ("another HighScore", with_line(replay, "HighScore", "424242")),
+    ]
+
+
+def strikes_later(replay):
+    """Derivatives of the run, each with one strike late in the run (button 1 let go) a frame later,
+    its end a minute on (time for the last level to time up if the strike changed it) and no total
+    line (the copier does not know the total it will play to): other plays on the same pond."""
+    lines, entries = input_lines(replay)
+    state = {}  # frame -> the bits held from it on
+    for _, frame, bits in entries:
+        state[frame] = bits
+
+    def held(t):
+        return state[max(f for f in state if f <= t)]
+    for n in range(len(entries) * 3 // 4, len(entries) - 1):
+        index, frame, bits = entries[n]
+        if not held(frame - 1) & 0x10 or bits & 0x10:
+            continue
+        # Button 1 held a frame longer, let go a frame later; from two frames on as before.
+        nudged = {f: b for f, b in state.items() if f not in (frame, frame + 1)}
+        nudged.update({frame: held(frame - 1), frame + 1: bits})
+        nudged.setdefault(frame + 2, held(frame + 2))
+        head = lines[:entries[0][0]]
+        tail = lines[entries[-1][0] + 1:]
+        body = ["%d 0x%X" % (f, nudged[f]) for f in sorted(nudged)]
+        derivative = re.sub(r"(?m)^total \d+\n?", "", "\n".join(head + body + tail))
+        end = int(re.search(r"(?m)^end (\d+)$", derivative).group(1))
+        yield with_line(derivative, "end", str(end + 3600))
+
+
+def another_play(server, replay, name):
+    """A derivative from strikes_later() that re-plays to a run of its own (some strikes land the
+    same a frame later, some leave the run unfinished), settled; the first of a few tried."""
+    for _, derivative in zip(range(6), strikes_later(replay)):
+        status, answer = post_run(server, derivative, name)
+        run = settle(server, answer["id"])
+        if run["status"] == "verified":
+            return derivative, run
+    raise Failure("no strike a frame later made another whole run")
+
+
+def ranks_nowhere(run):
+    return run["status"] in ("duplicate", "rejected") or (run["status"] == "verified" and run.get("ranked") is False
+                                                          and "rank" not in run)
+
+
 class CheckRunner:
     """Runs checks one at a time and counts them. The servers a check starts (listed in
     `servers`) are stopped after it, and the end of their logs is shown when it fails."""
@@ -356,6 +443,47 @@ class Suite(CheckRunner):
         status, run = get_json(server, "/api/runs/%d" % first["id"])
         expect(run["name"] == "alice", str(run))
 
+    def copies_never_rank(self):
+        """A verified run taken from the server and posted again by another name with one change
+        that alters nothing in play settles as its duplicate or ranks nowhere; so does one with a
+        strike a frame later. The first name's own such run ranks, and so do runs on other ponds."""
+        server = self.start("--submit-rate", "0")
+        status, first = post_run(server, self.genuine, "alice")
+        expect(settle(server, first["id"]).get("rank") == 1, "the original ranks")
+        status, _, body = request(server, "GET", "/api/runs/%d/replay" % first["id"])
+        public = body.decode()
+        for what, copy in copies_of(public):
+            status, answer = post_run(server, copy, "mallory")
+            expect(status == 202, "%s: POST %d %s" % (what, status, answer))
+            run = settle(server, answer["id"])
+            expect(run["status"] == "duplicate" and run["of"] == first["id"] and "rank" not in run or
+                   ranks_nowhere(run), "%s: %s" % (what, run))
+        # Plainly the same play: the same inputs and clock in another text.
+        status, answer = post_run(server, with_line(public, "seed", "0x77"), "mallory")
+        run = settle(server, answer["id"])
+        expect(run["status"] == "duplicate" and run["of"] == first["id"] and "rank" not in run, str(run))
+        derivative, run = another_play(server, public, "mallory")
+        expect(ranks_nowhere(run), "a strike a frame later: %s" % run)
+        if run["status"] == "verified":
+            expect("alice" not in run["reason"] and str(first["id"]) in run["reason"], run["reason"])
+        status, own = post_run(server, derivative, "alice")  # the same text: the stored run
+        expect(own["id"] == run["id"] and own.get("duplicate") is True, str(own))
+        status, other = post_run(server, self.other, "bob")
+        run = settle(server, other["id"])
+        expect(run["status"] == "verified" and run["ranked"] is True and run["rank"] >= 1, "another pond: %s" % run)
+        status, board = get_json(server, "/api/scores?grade=0&limit=100")
+        expect(sorted(r["id"] for r in board["runs"]) == sorted([first["id"], other["id"]]),
+               "only the two ponds' first runs: %s" % board["runs"])
+
+    def a_name_improves_on_its_own_pond(self):
+        server = self.start("--submit-rate", "0")
+        status, first = post_run(server, self.genuine, "alice")
+        settle(server, first["id"])
+        _, run = another_play(server, self.genuine, "alice")
+        expect(run["status"] == "verified" and run["ranked"] is True and run["rank"] in (1, 2), str(run))
+        status, board = get_json(server, "/api/scores?grade=0&limit=100")
+        expect(sorted(r["id"] for r in board["runs"]) == [first["id"], run["id"]], str(board["runs"]))
+
     def bad_input_is_refused(self):
         server = self.start("--submit-rate", "0")
         status, answer = post_run(server, "wadamoku-replay 1\ngame 1.0.0\nseed zz\n", "alice")
@@ -416,8 +544,8 @@ class Suite(CheckRunner):
         runs = [settle(server, i, timeout=120) for i in ids]
         self.check_board(server, runs)
         for n, run in enumerate(runs):
-            expect(run["status"] == "verified" and run["score"] == self.bests[n % len(self.bests)][1],
-                   "run %d: %s" % (n, run))
+            verified = run["status"] == "verified" and run["score"] == self.bests[n % len(self.bests)][1]
+            expect(verified or run["status"] == "duplicate", "run %d: %s" % (n, run))
 
     def burst(self, server, count, seed_base=100):
         """Posts `count` distinct replays (copies of the four whole runs under other HighScore
@@ -433,14 +561,20 @@ class Suite(CheckRunner):
 
     def check_board(self, server, runs):
         """All settled, and the board holds each play of the bursts once (the bests under other
-        HighScore values are copies of four plays), at its first verified post, best first."""
-        expect(all(r["status"] in ("verified", "rejected") for r in runs), "all settled")
+        HighScore values are copies of four plays) at its first post, best first; the other posts
+        of a play are its duplicates."""
+        expect(all(r["status"] in ("verified", "rejected", "duplicate") for r in runs), "all settled")
         first = {}
         for n, run in enumerate(runs):
-            if run["status"] == "verified":
+            if run["status"] != "rejected":
                 group = n % len(self.bests)
                 first[group] = min(first.get(group, run["id"]), run["id"])
         expect(first, "some of the burst are whole runs")
+        for n, run in enumerate(runs):
+            if run["status"] != "rejected":
+                lead = first[n % len(self.bests)]
+                expect(run["status"] == "verified" if run["id"] == lead else
+                       run["status"] == "duplicate" and run["of"] == lead, "run %d of play %d: %s" % (n, lead, run))
         status, board = get_json(server, "/api/scores?grade=0&limit=100")
         scores = [r["score"] for r in board["runs"]]
         expect(scores == sorted(scores, reverse=True), "best first: %s" % scores)
@@ -456,7 +590,7 @@ class Suite(CheckRunner):
         server.kill(signal.SIGKILL)  # some settled, one under way, the rest queued
         server = self.start("--submit-rate", "0")
         runs = [settle(server, i) for i in ids]
-        expect(all(r["status"] in ("verified", "rejected") for r in runs), "all settled")
+        expect(all(r["status"] in ("verified", "rejected", "duplicate") for r in runs), "all settled")
 
     def sigterm_hands_the_run_back_and_exits_0(self):
         server = self.start("--submit-rate", "0", verifier=self.slow)
@@ -648,6 +782,8 @@ def main():
         suite.genuine_run_is_verified_at_its_score,
         suite.forgeries_are_rejected_with_a_reason,
         suite.a_reposted_run_answers_with_the_first_id,
+        suite.copies_never_rank,
+        suite.a_name_improves_on_its_own_pond,
         suite.bad_input_is_refused,
         suite.submissions_are_limited,
         suite.a_burst_from_many_clients_ends_settled_and_ranked,
