@@ -147,12 +147,16 @@ async function follow(id) {
     const size = typeof run.windowSize === "number" ? run.windowSize : 2;
     // The rank is the run's place in its own table (its grade, its window size), the one shown.
     say("Verified: " + GRADES[run.grade] + ", " + run.score +
-        (typeof run.rank === "number" ? ", rank " + run.rank + " at " + SIZES[size] + "." : "."), "good");
+        (typeof run.rank === "number" ? ", rank " + run.rank + " at " + SIZES[size] + "." : ".") +
+        (run.ranked === false ? " Not ranked: " + (run.reason || "no reason given") + "." : ""), "good");
     sendStatus.dataset.run = String(id);
     showMine(id, run.grade, size);
     return;
   }
   if (about.ok && run.status === "rejected") return say("Rejected: " + (run.reason || "no reason given") + ".", "bad");
+  if (about.ok && run.status === "duplicate") {
+    return say("The same play as run " + run.of + ", which stands for it: not ranked again.", "bad");
+  }
   say("Sent, but its state could not be read (HTTP " + about.status + ").", "bad", () => follow(id));
 }
 
