@@ -463,6 +463,75 @@ void RestrictFiles(const Plan& plan) {
     }
 }
 
+// What the reaper and the program are to do (read in the child, made here before the clone).
+Plan MakePlan(char** argv, const std::string& program, const std::string& workDir, const SandboxLimits& limits,
+              const Setup& setup) {
+    Plan plan{};
+    plan.argv = argv;
+    plan.workDir = workDir.c_str();
+    plan.limits = &limits;
+    plan.setup = &setup;
+    plan.pidNamespace = setup.pidNamespace && limits.layers.pidNamespace;
+    plan.userNamespace = plan.pidNamespace && setup.userNamespace;
+    std::snprintf(plan.uidMap, sizeof plan.uidMap, "%u %u 1", geteuid(), geteuid());
+    std::snprintf(plan.gidMap, sizeof plan.gidMap, "%u %u 1", getegid(), getegid());
+    plan.landlock = setup.landlockAbi > 0 && limits.layers.landlock;
+    plan.seccomp = limits.layers.seccomp;
+    if (plan.landlock) {
+        plan.rules = PathRules(program, workDir, setup.landlockAbi);
+    }
+    return plan;
+}
+
+// Waits for the reaper `pid` to end, asking `keepGoing` about every 200 ms and killing the
+// sandbox past the wall-clock limit or when told to stop (result.timedOut, result.cancelled).
+// The reaper is left unreaped.
+void WatchUntilEnded(pid_t pid, std::chrono::steady_clock::time_point start, const SandboxLimits& limits,
+                     const std::function<bool()>& keepGoing, SandboxResult& result) {
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        // Wait for the reaper's end in steps of at most 200 ms.
+        if (pidFd >= 0) {
+            pollfd p{pidFd, POLLIN, 0};
+            poll(&p, 1, 200);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Ended, but not reaped yet: its group id cannot be taken by another process meanwhile.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            break;
+        }
+        const bool late = std::chrono::steady_clock::now() - start > limits.wallTime;
+        const bool stop = !late && keepGoing && !keepGoing();
+        if ((late || stop) && !result.timedOut && !result.cancelled) {
+            (late ? result.timedOut : result.cancelled) = true;
+            // The reaper is PID 1 of its namespace: with it goes every process in there.
+            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
+        }
+    }
+    if (pidFd >= 0) {
+        close(pidFd);
+    }
+}
+
+// Reaps the ended reaper `pid` and fills in how the program ended: as the reaper told it on
+// `statusFd`, else as the reaper itself ended (killed, or not set up).
+void ReadEnd(pid_t pid, int statusFd, std::chrono::steady_clock::time_point start, SandboxResult& result) {
+    kill(-pid, SIGKILL); // anything left in its group (without a PID namespace)
+    int reaperStatus = 0;
+    waitpid(pid, &reaperStatus, 0);
+    int programStatus = 0;
+    const bool told = read(statusFd, &programStatus, sizeof programStatus) == sizeof programStatus &&
+                      WIFEXITED(reaperStatus) && WEXITSTATUS(reaperStatus) == 0;
+    const int end = told ? programStatus : reaperStatus;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.exited = WIFEXITED(end);
+    result.exitCode = result.exited ? WEXITSTATUS(end) : -1;
+    result.signal = WIFSIGNALED(end) ? WTERMSIG(end) : 0;
+}
+
 } // namespace
 
 std::string SandboxLayersInForce() {
@@ -483,20 +552,7 @@ SandboxResult RunSandboxed(const std::vector<std::string>& args, const std::stri
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    Plan plan{};
-    plan.argv = argv.data();
-    plan.workDir = workDir.c_str();
-    plan.limits = &limits;
-    plan.setup = &setup;
-    plan.pidNamespace = setup.pidNamespace && limits.layers.pidNamespace;
-    plan.userNamespace = plan.pidNamespace && setup.userNamespace;
-    std::snprintf(plan.uidMap, sizeof plan.uidMap, "%u %u 1", geteuid(), geteuid());
-    std::snprintf(plan.gidMap, sizeof plan.gidMap, "%u %u 1", getegid(), getegid());
-    plan.landlock = setup.landlockAbi > 0 && limits.layers.landlock;
-    plan.seccomp = limits.layers.seccomp;
-    if (plan.landlock) {
-        plan.rules = PathRules(args.at(0), workDir, setup.landlockAbi);
-    }
+    Plan plan = MakePlan(argv.data(), args.at(0), workDir, limits, setup);
     // The work folder is the unprivileged user's for the re-play: it writes its trace there.
     if (setup.dropToNobody && chown(workDir.c_str(), NobodyId, NobodyId) != 0) {
         result.error = workDir + ": " + std::strerror(errno);
@@ -538,45 +594,9 @@ SandboxResult RunSandboxed(const std::vector<std::string>& args, const std::stri
     (void)!write(go[1], "g", 1);
     close(go[1]);
     result.started = true;
-    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    for (;;) {
-        // Wait for the reaper's end in steps of at most 200 ms.
-        if (pidFd >= 0) {
-            pollfd p{pidFd, POLLIN, 0};
-            poll(&p, 1, 200);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        // Ended, but not reaped yet: its group id cannot be taken by another process meanwhile.
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-            break;
-        }
-        const bool late = std::chrono::steady_clock::now() - start > limits.wallTime;
-        const bool stop = !late && keepGoing && !keepGoing();
-        if ((late || stop) && !result.timedOut && !result.cancelled) {
-            (late ? result.timedOut : result.cancelled) = true;
-            // The reaper is PID 1 of its namespace: with it goes every process in there.
-            kill(pid, SIGKILL);
-            kill(-pid, SIGKILL);
-        }
-    }
-    if (pidFd >= 0) {
-        close(pidFd);
-    }
-    kill(-pid, SIGKILL); // anything left in its group (without a PID namespace)
-    int reaperStatus = 0;
-    waitpid(pid, &reaperStatus, 0);
-    // The program's own end, when the reaper saw it; else the reaper's (killed, or not set up).
-    int programStatus = 0;
-    const bool told = read(status[0], &programStatus, sizeof programStatus) == sizeof programStatus &&
-                      WIFEXITED(reaperStatus) && WEXITSTATUS(reaperStatus) == 0;
+    WatchUntilEnded(pid, start, limits, keepGoing, result);
+    ReadEnd(pid, status[0], start, result);
     close(status[0]);
-    const int end = told ? programStatus : reaperStatus;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.exited = WIFEXITED(end);
-    result.exitCode = result.exited ? WEXITSTATUS(end) : -1;
-    result.signal = WIFSIGNALED(end) ? WTERMSIG(end) : 0;
     return result;
 }
 
